@@ -1,0 +1,75 @@
+// What the three element classes share: the roles of a kind in a class's
+// kind table, the codes and constants of the power model, and the reports of
+// an unhandled kind. Internal to the library.
+#pragma once
+
+#include "host/grx_micro_tnodes_enum.h"
+
+class PE_BASE;
+
+// What a class's kind table says of an element's own kind.
+enum class PE_KV_KIND_ROLE
+{
+    UNHANDLED,
+    TOP_LEVEL,
+    // A sub-block with a port attribute map to read toggle rates from.
+    SUB_BLOCK,
+    // A sub-block that the power model classifies but whose toggle rates are
+    // not annotated from a port map.
+    SUB_BLOCK_WITHOUT_PORT_MAP,
+};
+
+// Classification codes of the engine's power model.
+constexpr int PE_KV_TOP_LEVEL_CATEGORY = 7;
+constexpr int PE_KV_TOP_LEVEL_MODEL_GROUP = 15;
+
+// The first kind of the path from a sub-block's node to its port attribute
+// map; the element's own kind is the second.
+constexpr GRX_MICRO_TNODES_ENUM PE_KV_PORT_ATTR_MAP_KIND = GRX_MICRO_TNODES_ENUM(8741);
+
+// A port toggles twice per clock cycle.
+constexpr float PE_KV_FREQUENCY_TO_TOGGLE_RATE_FACTOR = 2.0F;
+
+// Dynamic power follows the square of the supply voltage.
+constexpr double PE_KV_VID_MAX_SCALING_EXPONENT = 2.0;
+
+// Whether dynamic power on `rail` is scaled to the maximum VID voltage.
+constexpr bool pe_kv_is_vid_max_scaled_rail(GRX_MICRO_TNODES_ENUM rail)
+{
+    switch (static_cast<std::int32_t>(rail)) {
+    case 3030:
+    case 3036:
+    case 3037:
+    case 6014:
+    case 8263:
+    case 8264:
+    case 8465:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The debug message and report of an unhandled kind in annotate_toggle_rate,
+// the same in every class.
+constexpr const char* PE_KV_UNHANDLED_TOGGLE_RATE_DEBUG_FORMAT =
+    "Unhandled POWER_ELEMENT type in annotate_toggle_rate: %s";
+constexpr const char* PE_KV_UNHANDLED_TOGGLE_RATE_MESSAGE =
+    "Unhandled POWER_ELEMENT type in annotate_toggle_rate";
+
+// The report of an unhandled kind in get_vexo_info, the same in every class;
+// the debug message before it names the class.
+constexpr const char* PE_KV_UNHANDLED_VEXO_MESSAGE =
+    "Unhandled POWER_ELEMENT type in get_vexo_info";
+
+// Reports `element`'s kind as unhandled in annotate_power: `format`, a printf
+// format with one %s, filled in with the kind text. `file` and `line` are the
+// caller's, so that the report names the class's own source.
+[[noreturn]] void pe_kv_report_unhandled_power_type(const PE_BASE& element, const char* format,
+                                                    const char* file, int line);
+
+// Announces `element`'s kind as unhandled with the level-2 debug message
+// `debug_format` (one %s, the kind text), then reports `message` from the
+// caller's `file` and `line`.
+[[noreturn]] void pe_kv_report_unhandled_type(const PE_BASE& element, const char* debug_format,
+                                              const char* message, const char* file, int line);
