@@ -3,8 +3,15 @@
 // an unhandled kind. Internal to the library.
 #pragma once
 
-#include "host/grx_micro_tnodes_enum.h"
+#include <string>
+#include <vector>
 
+#include "host/grx_dag_node.h"
+#include "host/grx_micro_tnodes_enum.h"
+#include "host/kmb_hash_lite.h"
+#include "power/pe_kv/diagnostics/pe_kv_source_location.h"
+
+class PE;
 class PE_BASE;
 
 // What a class's kind table says of an element's own kind.
@@ -63,13 +70,40 @@ constexpr const char* PE_KV_UNHANDLED_VEXO_MESSAGE =
     "Unhandled POWER_ELEMENT type in get_vexo_info";
 
 // Reports `element`'s kind as unhandled in annotate_power: `format`, a printf
-// format with one %s, filled in with the kind text. `file` and `line` are the
-// caller's, so that the report names the class's own source.
+// format with one %s, filled in with the kind text.
 [[noreturn]] void pe_kv_report_unhandled_power_type(const PE_BASE& element, const char* format,
-                                                    const char* file, int line);
+                                                    PE_KV_SOURCE_LOCATION where);
 
 // Announces `element`'s kind as unhandled with the level-2 debug message
-// `debug_format` (one %s, the kind text), then reports `message` from the
-// caller's `file` and `line`.
+// `debug_format` (one %s, the kind text), then reports `message`.
 [[noreturn]] void pe_kv_report_unhandled_type(const PE_BASE& element, const char* debug_format,
-                                              const char* message, const char* file, int line);
+                                              const char* message, PE_KV_SOURCE_LOCATION where);
+
+// Whether annotate_toggle_rate of an element whose kind has `role` reads the
+// port attribute map: true for a sub-block with one, false for the top level,
+// which has no toggle rates to set. Any other role is reported as unhandled.
+bool pe_kv_reads_port_attr_map(const PE_BASE& element, PE_KV_KIND_ROLE role,
+                               PE_KV_SOURCE_LOCATION where);
+
+using PE_KV_DATARATE_PARSER = float (*)(const std::string& text);
+
+// The walk of annotate_toggle_rate_port_attr_map, the same in every class:
+// each port of the map below `m_node` at [8741, `m_type`] gets the toggle
+// rate of its clock frequency attribute, read by `get_datarate_from_string`
+// (the host's protected service, handed over by the element), times
+// `frequency_to_toggle_rate_factor`. The parameters carry the names of the
+// element's members they stand for, so that every check names its condition
+// as the element states it.
+void pe_kv_annotate_toggle_rate_port_attr_map(
+    PE& element, GRX_DAG_NODE m_node, GRX_MICRO_TNODES_ENUM m_type,
+    const std::vector<GRX_MICRO_TNODES_ENUM>& m_bcm_port_names,
+    PE_KV_DATARATE_PARSER get_datarate_from_string, float frequency_to_toggle_rate_factor,
+    PE_KV_SOURCE_LOCATION where);
+
+// The scaling of scale_dynamic_power_at_vid_max once the element is VID-binned
+// and `rail` is scaled, the same in every class; the parameters carry the
+// names of the element's members they stand for. `power` changes only when
+// every check has passed.
+void pe_kv_scale_dynamic_power_at_vid_max(
+    const KMB_HASH_LITE<GRX_MICRO_TNODES_ENUM, int>& m_power_supply_voltages, int m_vid_max_voltage,
+    GRX_MICRO_TNODES_ENUM rail, double& power, PE_KV_SOURCE_LOCATION where);
