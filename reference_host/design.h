@@ -1,0 +1,92 @@
+// The design that the reference host runs: block instances with their
+// elements, everything that an element reads, as the design file gives it
+// after the block's defaults have been applied.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reference_host/element_class.h"
+
+namespace pe_kv_host {
+
+// One port of a port attribute map: the port's kind and the kinds of the
+// attribute nodes below it. A well-formed port has exactly one attribute
+// node, whose kind names the clock-frequency attribute of the port.
+struct DESIGN_PORT
+{
+    std::int32_t m_kind = 0;
+    std::vector<std::int32_t> m_attributes;
+};
+
+// The port attribute map hung below an element's node at [8741, m_kind].
+struct DESIGN_PORT_MAP
+{
+    std::int32_t m_kind = 0;
+    std::vector<DESIGN_PORT> m_ports;
+};
+
+// What the engine's own part of the report export writes and returns.
+struct DESIGN_BASE_VEXO
+{
+    bool m_result = true;
+    std::vector<std::pair<std::string, std::string>> m_entries;
+    std::vector<std::pair<std::string, float>> m_values;
+};
+
+// One element: the block's top-level element or one of its sub-blocks.
+struct DESIGN_ELEMENT
+{
+    std::int32_t m_kind = 0;
+    // Empty: the block's instance path.
+    std::optional<std::string> m_instance_path;
+    bool m_used = true;
+    std::vector<std::pair<std::string, std::string>> m_attributes;
+    std::vector<std::pair<std::int32_t, std::string>> m_kind_attributes;
+    std::string m_global_heat_source;
+    std::string m_local_heat_source;
+    bool m_vid_bin = false;
+    std::int32_t m_vid_max_voltage = 0;
+    // Nominal voltage per supply rail.
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_supplies;
+    // Empty: the kinds of the map's ports, in order.
+    std::optional<std::vector<std::int32_t>> m_port_names;
+    std::optional<DESIGN_PORT_MAP> m_port_attr_map;
+    // The dynamic power per rail that the engine passes through the scaling,
+    // in the order of the calls.
+    std::vector<std::pair<std::int32_t, double>> m_power;
+    DESIGN_BASE_VEXO m_base_vexo;
+    // Whether the engine collects report entries from the element: by default
+    // only from the sub-block kind of its class that carries them.
+    bool m_get_vexo_info = false;
+
+    // The port names that the element gets.
+    std::vector<std::int32_t> port_names() const;
+};
+
+// One block instance. Its block attributes are the attributes of its
+// top-level element, which its sub-block elements read through their parent.
+struct DESIGN_BLOCK
+{
+    std::string m_instance;
+    ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
+    DESIGN_ELEMENT m_top_level;
+    std::vector<DESIGN_ELEMENT> m_sub_blocks;
+
+    const std::string& instance_path(const DESIGN_ELEMENT& element) const
+    {
+        return element.m_instance_path ? *element.m_instance_path : m_instance;
+    }
+};
+
+struct DESIGN
+{
+    std::vector<DESIGN_BLOCK> m_blocks;
+
+    std::size_t element_count() const;
+};
+
+} // namespace pe_kv_host

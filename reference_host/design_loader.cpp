@@ -1,0 +1,1080 @@
+#include "reference_host/design_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include <sys/stat.h>
+#include <utility>
+
+#include <simdjson.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "reference_host/design_error.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+using simdjson::error_code;
+using simdjson::ondemand::json_type;
+using JSON_VALUE = simdjson::ondemand::value;
+
+// One step of the way from the document to the value being read. The steps
+// live on the stack of the reading functions, so following the way costs
+// nothing until an error needs its JSON pointer.
+struct JSON_PATH
+{
+    const JSON_PATH* m_parent = nullptr;
+    std::string_view m_key;
+    std::size_t m_index = 0;
+    bool m_is_index = false;
+
+    JSON_PATH key(std::string_view key) const { return {this, key, 0, false}; }
+    JSON_PATH index(std::size_t index) const { return {this, {}, index, true}; }
+
+    std::string pointer() const
+    {
+        if (m_parent == nullptr) {
+            return {};
+        }
+        std::string text = m_parent->pointer();
+        text += '/';
+        if (m_is_index) {
+            text += std::to_string(m_index);
+            return text;
+        }
+        for (const char c : m_key) {
+            if (c == '~') {
+                text += "~0";
+            } else if (c == '/') {
+                text += "~1";
+            } else {
+                text += c;
+            }
+        }
+        return text;
+    }
+};
+
+// Finds where the text stops being JSON, for a design that simdjson refused
+// as malformed: simdjson says what is wrong but not where.
+class SYNTAX_ERROR_LOCATOR : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) override
+    {
+        m_position = position;
+        m_message = error.what();
+        return false;
+    }
+
+    std::optional<std::size_t> m_position;
+    std::string m_message;
+};
+
+constexpr const char* INT32_EXPECTED = "an integer from -2147483648 to 2147483647";
+
+// The fields of an element object, in every place where one appears.
+enum ELEMENT_FIELD : std::size_t
+{
+    KIND,
+    INSTANCE_PATH,
+    USED,
+    ATTRIBUTES,
+    KIND_ATTRIBUTES,
+    GLOBAL_HEAT_SOURCE,
+    LOCAL_HEAT_SOURCE,
+    VID_BIN,
+    VID_MAX_VOLTAGE,
+    SUPPLIES,
+    PORT_NAMES,
+    PORT_ATTR_MAP,
+    POWER,
+    BASE_VEXO,
+    GET_VEXO_INFO,
+    DESCRIPTION,
+    ELEMENT_FIELD_COUNT
+};
+
+constexpr std::array<std::string_view, ELEMENT_FIELD_COUNT> ELEMENT_FIELD_NAMES = {
+    "kind",
+    "instance_path",
+    "used",
+    "attributes",
+    "kind_attributes",
+    "global_heat_source",
+    "local_heat_source",
+    "vid_bin",
+    "vid_max_voltage",
+    "supplies",
+    "port_names",
+    "port_attr_map",
+    "power",
+    "base_vexo",
+    "get_vexo_info",
+    "description",
+};
+
+using ELEMENT_FIELDS = std::bitset<ELEMENT_FIELD_COUNT>;
+
+ELEMENT_FIELDS fields(std::initializer_list<ELEMENT_FIELD> list)
+{
+    ELEMENT_FIELDS set;
+    for (const ELEMENT_FIELD field : list) {
+        set.set(field);
+    }
+    return set;
+}
+
+// What a block's "defaults" may give: the values that its elements share.
+const ELEMENT_FIELDS DEFAULT_FIELDS =
+    fields({USED, GLOBAL_HEAT_SOURCE, LOCAL_HEAT_SOURCE, VID_BIN, VID_MAX_VOLTAGE, SUPPLIES, POWER,
+            BASE_VEXO, DESCRIPTION});
+// The top-level element takes its kind from the block and has the block's
+// attributes as its own.
+const ELEMENT_FIELDS TOP_LEVEL_FIELDS =
+    ELEMENT_FIELDS().set().reset(KIND).reset(ATTRIBUTES).reset(KIND_ATTRIBUTES);
+const ELEMENT_FIELDS SUB_BLOCK_FIELDS = ELEMENT_FIELDS().set();
+
+std::string expected_names(const ELEMENT_FIELDS& allowed)
+{
+    std::string text;
+    for (std::size_t field = 0; field < ELEMENT_FIELD_COUNT; ++field) {
+        if (allowed.test(field)) {
+            text += text.empty() ? "" : ", ";
+            text += ELEMENT_FIELD_NAMES[field];
+        }
+    }
+    return text;
+}
+
+template <std::size_t N>
+std::string expected_names(const std::array<std::string_view, N>& names)
+{
+    std::string text;
+    for (const std::string_view name : names) {
+        text += text.empty() ? "" : ", ";
+        text += name;
+    }
+    return text;
+}
+
+// Reads one design document. Every value is read exactly once, in the order
+// of the text, as the streaming parser requires; every failure names the
+// JSON pointer and line of the value and what was expected there.
+class DESIGN_READER
+{
+public:
+    DESIGN_READER(std::string_view text, const std::string& file_name)
+        : m_text(text), m_file_name(file_name)
+    {}
+
+    DESIGN read(const simdjson::padded_string_view& padded)
+    {
+        simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document;
+        const JSON_PATH root;
+        check(parser.iterate(padded).get(document), root, m_text.data());
+        json_type type{};
+        check(document.type().get(type), root, m_text.data());
+        if (type != json_type::object) {
+            fail(root, first_token(), "expected the design, an object");
+        }
+        // The streaming parser stops reading at the end of the root object:
+        // whatever follows it is looked at once, before the design is read.
+        std::string_view root_text;
+        check(document.raw_json().get(root_text), root, m_text.data());
+        const std::size_t root_end = static_cast<std::size_t>(root_text.end() - m_text.data());
+        const std::size_t rest = m_text.find_first_not_of(" \t\r\n", root_end);
+        if (rest != std::string_view::npos) {
+            fail_json(error_code::TRAILING_CONTENT, m_text.data() + rest);
+        }
+        document.rewind();
+        JSON_VALUE value;
+        check(document.get_value().get(value), root, m_text.data());
+        return read_design(value, root);
+    }
+
+private:
+    // --- Failures -----------------------------------------------------------
+
+    [[noreturn]] void fail(const JSON_PATH& path, const char* location, std::string problem) const
+    {
+        throw DESIGN_ERROR(m_file_name, path.pointer(), line_of(location), std::move(problem));
+    }
+
+    [[noreturn]] void fail_expected(const JSON_PATH& path, const char* location,
+                                    std::string_view expected, const std::string& found) const
+    {
+        fail(path, location, fmt::format("expected {}, found {}", expected, found));
+    }
+
+    // simdjson refused the text. Where the text is not JSON at all, the
+    // pointer would only guess, so the error gives the line and column.
+    [[noreturn]] void fail_json(error_code error, const char* location) const
+    {
+        SYNTAX_ERROR_LOCATOR locator;
+        nlohmann::json::sax_parse(m_text.begin(), m_text.end(), &locator);
+        if (locator.m_position) {
+            const std::size_t offset =
+                std::min(*locator.m_position == 0 ? 0 : *locator.m_position - 1, m_text.size());
+            const char* where = m_text.data() + offset;
+            const std::size_t line_start =
+                m_text.rfind('\n', offset == 0 ? 0 : offset - 1) == std::string_view::npos
+                    ? 0
+                    : m_text.rfind('\n', offset == 0 ? 0 : offset - 1) + 1;
+            std::string message = locator.m_message;
+            const std::size_t column_at = message.find(", column ");
+            const std::size_t text_at =
+                column_at == std::string::npos ? column_at : message.find(": ", column_at);
+            if (text_at != std::string::npos) {
+                message.erase(0, text_at + 2);
+            } else if (message.rfind("[json.exception.", 0) == 0 &&
+                       message.find("] ") != std::string::npos) {
+                message.erase(0, message.find("] ") + 2);
+            }
+            throw DESIGN_ERROR(
+                m_file_name, std::nullopt, line_of(where),
+                fmt::format("malformed JSON at column {}: {}", offset - line_start + 1, message));
+        }
+        throw DESIGN_ERROR(m_file_name, std::nullopt, line_of(location),
+                           fmt::format("malformed JSON: {}", simdjson::error_message(error)));
+    }
+
+    void check(error_code error, const JSON_PATH& path, const char* location) const
+    {
+        if (error == error_code::SUCCESS) {
+            return;
+        }
+        if (error == error_code::INCORRECT_TYPE || error == error_code::NUMBER_OUT_OF_RANGE) {
+            fail(path, location, simdjson::error_message(error));
+        }
+        fail_json(error, location);
+    }
+
+    std::size_t line_of(const char* location) const
+    {
+        if (location == nullptr || location < m_text.data() ||
+            location > m_text.data() + m_text.size()) {
+            return 0;
+        }
+        return 1 + static_cast<std::size_t>(std::count(m_text.data(), location, '\n'));
+    }
+
+    const char* first_token() const
+    {
+        const std::size_t at = m_text.find_first_not_of(" \t\r\n");
+        return at == std::string_view::npos ? m_text.data() : m_text.data() + at;
+    }
+
+    // --- Scalars ------------------------------------------------------------
+
+    const char* location_of(JSON_VALUE& value) const { return value.raw_json_token().data(); }
+
+    json_type type_of(JSON_VALUE& value, const JSON_PATH& path, const char* location) const
+    {
+        json_type type{};
+        check(value.type().get(type), path, location);
+        return type;
+    }
+
+    // What the value is, for the "found" of a message.
+    std::string found(JSON_VALUE& value, const JSON_PATH& path, const char* location) const
+    {
+        switch (type_of(value, path, location)) {
+        case json_type::object:
+            return "an object";
+        case json_type::array:
+            return "an array";
+        case json_type::string:
+            return "a string";
+        case json_type::null:
+            if (number_token(value) != "null") {
+                fail_json(error_code::N_ATOM_ERROR, location);
+            }
+            return "null";
+        case json_type::boolean:
+        case json_type::number:
+            break;
+        }
+        const std::string_view token = number_token(value);
+        if (token != "true" && token != "false" && !is_json_number(token)) {
+            fail_json(error_code::TAPE_ERROR, location);
+        }
+        return std::string(token);
+    }
+
+    void expect_type(JSON_VALUE& value, const JSON_PATH& path, const char* location, json_type type,
+                     std::string_view expected) const
+    {
+        if (type_of(value, path, location) != type) {
+            fail_expected(path, location, expected, found(value, path, location));
+        }
+    }
+
+    // The text of a number token, up to the first character after it.
+    static std::string_view number_token(JSON_VALUE& value)
+    {
+        const std::string_view token = value.raw_json_token();
+        return token.substr(0, token.find_first_of(" \t\r\n,]}"));
+    }
+
+    // Whether `token` is a number as JSON writes one: simdjson refuses both
+    // malformed numbers and those beyond its range with the same error.
+    static bool is_json_number(std::string_view token)
+    {
+        std::size_t at = 0;
+        const auto digits = [&] {
+            const std::size_t start = at;
+            while (at < token.size() && std::isdigit(static_cast<unsigned char>(token[at]))) {
+                ++at;
+            }
+            return at > start;
+        };
+        if (at < token.size() && token[at] == '-') {
+            ++at;
+        }
+        if (at < token.size() && token[at] == '0') {
+            ++at;
+        } else if (!digits()) {
+            return false;
+        }
+        if (at < token.size() && token[at] == '.') {
+            ++at;
+            if (!digits()) {
+                return false;
+            }
+        }
+        if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+            ++at;
+            if (at < token.size() && (token[at] == '+' || token[at] == '-')) {
+                ++at;
+            }
+            if (!digits()) {
+                return false;
+            }
+        }
+        return at == token.size();
+    }
+
+    // A number that simdjson could not read: out of range if it is a
+    // number at all.
+    [[noreturn]] void fail_number(JSON_VALUE& value, error_code error, const JSON_PATH& path,
+                                  const char* location, std::string_view expected) const
+    {
+        const std::string_view token = number_token(value);
+        if (!is_json_number(token)) {
+            fail_json(error, location);
+        }
+        fail(path, location,
+             fmt::format("number out of range: expected {}, found {}", expected, token));
+    }
+
+    std::int32_t read_int32(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        const char* location = location_of(value);
+        expect_type(value, path, location, json_type::number, INT32_EXPECTED);
+        simdjson::ondemand::number_type number_type{};
+        if (const error_code error = value.get_number_type().get(number_type)) {
+            fail_number(value, error, path, location, INT32_EXPECTED);
+        }
+        if (number_type == simdjson::ondemand::number_type::floating_point_number) {
+            fail_expected(path, location, INT32_EXPECTED, std::string(number_token(value)));
+        }
+        std::int64_t number = 0;
+        if (const error_code error = value.get_int64().get(number)) {
+            fail_number(value, error, path, location, INT32_EXPECTED);
+        }
+        if (number < std::numeric_limits<std::int32_t>::min() ||
+            number > std::numeric_limits<std::int32_t>::max()) {
+            fail(path, location,
+                 fmt::format("number out of range: expected {}, found {}", INT32_EXPECTED,
+                             number_token(value)));
+        }
+        return static_cast<std::int32_t>(number);
+    }
+
+    double read_double(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        const char* location = location_of(value);
+        expect_type(value, path, location, json_type::number, "a number");
+        double number = 0.0;
+        if (const error_code error = value.get_double().get(number)) {
+            fail_number(value, error, path, location, "a finite number");
+        }
+        return number;
+    }
+
+    float read_float(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        const char* location = location_of(value);
+        const double number = read_double(value, path);
+        if (std::fabs(number) > FLT_MAX) {
+            fail(path, location,
+                 fmt::format("number out of range: expected a number of at most {} in magnitude, "
+                             "found {}",
+                             FLT_MAX, found(value, path, location)));
+        }
+        return static_cast<float>(number);
+    }
+
+    bool read_bool(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        const char* location = location_of(value);
+        expect_type(value, path, location, json_type::boolean, "true or false");
+        bool flag = false;
+        check(value.get_bool().get(flag), path, location);
+        return flag;
+    }
+
+    std::string_view read_string_view(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        const char* location = location_of(value);
+        expect_type(value, path, location, json_type::string, "a string");
+        std::string_view text;
+        check(value.get_string().get(text), path, location);
+        return text;
+    }
+
+    std::string read_string(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        return std::string(read_string_view(value, path));
+    }
+
+    // A kind or rail given as an object key: a decimal 32-bit integer.
+    std::int32_t read_int32_key(std::string_view key, const JSON_PATH& path,
+                                const char* location) const
+    {
+        std::int64_t number = 0;
+        const char* end = key.data() + key.size();
+        const auto [stop, error] = std::from_chars(key.data(), end, number);
+        const bool plain = !key.empty() && (std::isdigit(static_cast<unsigned char>(key[0])) ||
+                                            (key[0] == '-' && key.size() > 1));
+        if (!plain || error == std::errc::invalid_argument || stop != end) {
+            fail(path, location,
+                 fmt::format("expected a key that is {} in decimal, found \"{}\"", INT32_EXPECTED,
+                             key));
+        }
+        if (error == std::errc::result_out_of_range ||
+            number < std::numeric_limits<std::int32_t>::min() ||
+            number > std::numeric_limits<std::int32_t>::max()) {
+            fail(path, location,
+                 fmt::format("number out of range: expected a key that is {}, found \"{}\"",
+                             INT32_EXPECTED, key));
+        }
+        return static_cast<std::int32_t>(number);
+    }
+
+    // --- Containers ---------------------------------------------------------
+
+    // Calls on_field(key, value, path of the value, location of the key) for
+    // each field of the object `value`, in order.
+    template <class ON_FIELD>
+    void read_object(JSON_VALUE value, const JSON_PATH& path, std::string_view expected,
+                     ON_FIELD&& on_field) const
+    {
+        const char* location = location_of(value);
+        expect_type(value, path, location, json_type::object, expected);
+        simdjson::ondemand::object object;
+        check(value.get_object().get(object), path, location);
+        for (auto field_result : object) {
+            simdjson::ondemand::field field;
+            check(std::move(field_result).get(field), path, location);
+            const char* key_location = field.key().raw();
+            key_location = key_location == nullptr ? location : key_location - 1;
+            std::string_view key;
+            check(field.unescaped_key().get(key), path, key_location);
+            const JSON_PATH field_path = path.key(key);
+            on_field(key, field.value(), field_path, key_location);
+        }
+    }
+
+    // Calls on_element(value, path of the value) for each element of the
+    // array `value`, in order.
+    template <class ON_ELEMENT>
+    void read_array(JSON_VALUE value, const JSON_PATH& path, std::string_view expected,
+                    ON_ELEMENT&& on_element) const
+    {
+        const char* location = location_of(value);
+        expect_type(value, path, location, json_type::array, expected);
+        simdjson::ondemand::array array;
+        check(value.get_array().get(array), path, location);
+        std::size_t index = 0;
+        for (auto element_result : array) {
+            JSON_VALUE element;
+            check(std::move(element_result).get(element), path, location);
+            on_element(element, path.index(index++));
+        }
+    }
+
+    // A map whose keys must be unique: `read_key` turns a key into the map's
+    // key type, `read_value` a value into its value type.
+    template <class KEY, class VALUE, class READ_KEY, class READ_VALUE>
+    void read_unique_map(JSON_VALUE value, const JSON_PATH& path, std::string_view expected,
+                         std::vector<std::pair<KEY, VALUE>>& map, READ_KEY&& read_key,
+                         READ_VALUE&& read_value) const
+    {
+        map.clear();
+        read_object(value, path, expected,
+                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                        const char* key_location) {
+                        KEY map_key = read_key(key, child_path, key_location);
+                        const bool duplicate =
+                            std::any_of(map.begin(), map.end(),
+                                        [&](const auto& entry) { return entry.first == map_key; });
+                        if (duplicate) {
+                            fail(child_path, key_location,
+                                 fmt::format("duplicate key \"{}\": each may be given once", key));
+                        }
+                        VALUE map_value = read_value(child, child_path);
+                        map.emplace_back(std::move(map_key), std::move(map_value));
+                    });
+    }
+
+    template <class VALUE, class READ_VALUE>
+    void read_named_map(JSON_VALUE value, const JSON_PATH& path, std::string_view expected,
+                        std::vector<std::pair<std::string, VALUE>>& map,
+                        READ_VALUE&& read_value) const
+    {
+        read_unique_map(
+            value, path, expected, map,
+            [](std::string_view key, const JSON_PATH&, const char*) { return std::string(key); },
+            read_value);
+    }
+
+    template <class VALUE, class READ_VALUE>
+    void read_kind_map(JSON_VALUE value, const JSON_PATH& path, std::string_view expected,
+                       std::vector<std::pair<std::int32_t, VALUE>>& map,
+                       READ_VALUE&& read_value) const
+    {
+        read_unique_map(
+            value, path, expected, map,
+            [this](std::string_view key, const JSON_PATH& key_path, const char* key_location) {
+                return read_int32_key(key, key_path, key_location);
+            },
+            read_value);
+    }
+
+    std::vector<std::int32_t> read_int32_array(JSON_VALUE value, const JSON_PATH& path,
+                                               std::string_view expected) const
+    {
+        std::vector<std::int32_t> numbers;
+        read_array(value, path, expected, [&](JSON_VALUE element, const JSON_PATH& element_path) {
+            numbers.push_back(read_int32(element, element_path));
+        });
+        return numbers;
+    }
+
+    // The index of `key` in `names`; an unknown or repeated key is an error.
+    template <std::size_t N>
+    std::size_t claim_field(const std::array<std::string_view, N>& names, std::bitset<N>& seen,
+                            std::string_view key, const JSON_PATH& path,
+                            const char* key_location) const
+    {
+        const auto found_name = std::find(names.begin(), names.end(), key);
+        if (found_name == names.end()) {
+            fail(path, key_location,
+                 fmt::format("unknown field \"{}\"; expected one of: {}", key,
+                             expected_names(names)));
+        }
+        const auto field = static_cast<std::size_t>(found_name - names.begin());
+        claim_once(seen, field, key, path, key_location);
+        return field;
+    }
+
+    template <std::size_t N>
+    void claim_once(std::bitset<N>& seen, std::size_t field, std::string_view key,
+                    const JSON_PATH& path, const char* key_location) const
+    {
+        if (seen.test(field)) {
+            fail(path, key_location,
+                 fmt::format("duplicate field \"{}\": each may be given once", key));
+        }
+        seen.set(field);
+    }
+
+    void require(bool given, std::string_view name, const JSON_PATH& path,
+                 const char* location) const
+    {
+        if (!given) {
+            fail(path, location, fmt::format("missing required field \"{}\"", name));
+        }
+    }
+
+    // --- The design ---------------------------------------------------------
+
+    DESIGN read_design(JSON_VALUE value, const JSON_PATH& path)
+    {
+        static constexpr std::array<std::string_view, 3> NAMES = {"format_version", "blocks",
+                                                                  "description"};
+        const char* location = location_of(value);
+        std::bitset<3> seen;
+        DESIGN design;
+        read_object(value, path, "the design, an object",
+                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                        const char* key_location) {
+                        switch (claim_field(NAMES, seen, key, child_path, key_location)) {
+                        case 0:
+                            read_format_version(child, child_path);
+                            break;
+                        case 1:
+                            // The version says how to read the rest, so it
+                            // comes first.
+                            require(seen.test(0), "format_version", path, location);
+                            read_blocks(child, child_path, design);
+                            break;
+                        default:
+                            read_string_view(child, child_path);
+                            break;
+                        }
+                    });
+        require(seen.test(0), "format_version", path, location);
+        require(seen.test(1), "blocks", path, location);
+        return design;
+    }
+
+    void read_format_version(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        const char* location = location_of(value);
+        const std::int32_t version = read_int32(value, path);
+        if (version != DESIGN_FORMAT_VERSION) {
+            fail(path, location,
+                 fmt::format("unsupported format version {}: expected {}", version,
+                             DESIGN_FORMAT_VERSION));
+        }
+    }
+
+    void read_blocks(JSON_VALUE value, const JSON_PATH& path, DESIGN& design)
+    {
+        std::unordered_set<std::string> instances;
+        read_array(value, path, "an array of blocks",
+                   [&](JSON_VALUE element, const JSON_PATH& element_path) {
+                       const char* location = location_of(element);
+                       DESIGN_BLOCK block = read_block(element, element_path);
+                       if (!instances.insert(block.m_instance).second) {
+                           fail(element_path.key("instance"), location,
+                                fmt::format("duplicate instance \"{}\": each block instance "
+                                            "must have a path of its own",
+                                            block.m_instance));
+                       }
+                       design.m_blocks.push_back(std::move(block));
+                   });
+    }
+
+    DESIGN_BLOCK read_block(JSON_VALUE value, const JSON_PATH& path)
+    {
+        enum : std::size_t
+        {
+            INSTANCE,
+            TOP_LEVEL_KIND,
+            CLASS,
+            BLOCK_ATTRIBUTES,
+            BLOCK_KIND_ATTRIBUTES,
+            DEFAULTS,
+            TOP_LEVEL,
+            SUB_BLOCKS,
+            BLOCK_DESCRIPTION,
+            BLOCK_FIELD_COUNT
+        };
+        static constexpr std::array<std::string_view, BLOCK_FIELD_COUNT> NAMES = {
+            "instance", "top_level_kind", "class",      "attributes", "kind_attributes",
+            "defaults", "top_level",      "sub_blocks", "description"};
+        const char* location = location_of(value);
+        std::bitset<BLOCK_FIELD_COUNT> seen;
+        DESIGN_BLOCK block;
+        std::optional<ELEMENT_CLASS> element_class;
+        const char* top_level_kind_location = location;
+        DESIGN_ELEMENT defaults;
+        ELEMENT_FIELDS defaults_given;
+        // Elements are read before the defaults may have been: what each gave
+        // is kept, and the defaults fill in the rest at the end.
+        ELEMENT_FIELDS top_level_given;
+        std::vector<ELEMENT_FIELDS> sub_blocks_given;
+        read_object(
+            value, path, "a block, an object",
+            [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                const char* key_location) {
+                switch (claim_field(NAMES, seen, key, child_path, key_location)) {
+                case INSTANCE:
+                    block.m_instance = read_string(child, child_path);
+                    break;
+                case TOP_LEVEL_KIND:
+                    top_level_kind_location = location_of(child);
+                    block.m_top_level.m_kind = read_int32(child, child_path);
+                    break;
+                case CLASS: {
+                    const char* class_location = location_of(child);
+                    const std::string_view name = read_string_view(child, child_path);
+                    element_class = element_class_from_name(name);
+                    if (!element_class) {
+                        fail(child_path, class_location,
+                             fmt::format("unknown element class \"{}\"; expected one of: "
+                                         "PE_KV_VOSKA3, PE_KV_ZEB, PE_KV_DUV",
+                                         name));
+                    }
+                    break;
+                }
+                case BLOCK_ATTRIBUTES:
+                    read_named_map(child, child_path,
+                                   "an object of attribute values by attribute name",
+                                   block.m_top_level.m_attributes,
+                                   [this](JSON_VALUE attribute, const JSON_PATH& attribute_path) {
+                                       return read_string(attribute, attribute_path);
+                                   });
+                    break;
+                case BLOCK_KIND_ATTRIBUTES:
+                    read_kind_attributes(child, child_path, block.m_top_level);
+                    break;
+                case DEFAULTS:
+                    defaults_given = read_element(child, child_path, DEFAULT_FIELDS,
+                                                  "the block's defaults", defaults);
+                    break;
+                case TOP_LEVEL:
+                    top_level_given = read_element(child, child_path, TOP_LEVEL_FIELDS,
+                                                   "the top-level element", block.m_top_level);
+                    break;
+                case SUB_BLOCKS:
+                    read_array(child, child_path, "an array of sub-block elements",
+                               [&](JSON_VALUE element, const JSON_PATH& element_path) {
+                                   DESIGN_ELEMENT sub_block;
+                                   sub_blocks_given.push_back(
+                                       read_element(element, element_path, SUB_BLOCK_FIELDS,
+                                                    "a sub-block element", sub_block));
+                                   block.m_sub_blocks.push_back(std::move(sub_block));
+                               });
+                    break;
+                default:
+                    read_string_view(child, child_path);
+                    break;
+                }
+            });
+        require(seen.test(INSTANCE), "instance", path, location);
+        require(seen.test(TOP_LEVEL_KIND), "top_level_kind", path, location);
+        if (!element_class) {
+            element_class = element_class_for_top_level_kind(block.m_top_level.m_kind);
+            if (!element_class) {
+                fail(path.key("top_level_kind"), top_level_kind_location,
+                     fmt::format("no element class models top-level kind {}; name one in "
+                                 "\"class\"",
+                                 block.m_top_level.m_kind));
+            }
+        }
+        block.m_class = *element_class;
+        const std::int32_t report_kind = report_entries_kind(block.m_class);
+        apply_defaults(defaults, defaults_given, top_level_given, report_kind, block.m_top_level);
+        for (std::size_t index = 0; index < block.m_sub_blocks.size(); ++index) {
+            apply_defaults(defaults, defaults_given, sub_blocks_given[index], report_kind,
+                           block.m_sub_blocks[index]);
+        }
+        return block;
+    }
+
+    static void apply_defaults(const DESIGN_ELEMENT& defaults, const ELEMENT_FIELDS& defaults_given,
+                               const ELEMENT_FIELDS& given, std::int32_t report_kind,
+                               DESIGN_ELEMENT& element)
+    {
+        if (!given.test(GET_VEXO_INFO)) {
+            element.m_get_vexo_info = element.m_kind == report_kind;
+        }
+        const ELEMENT_FIELDS fill = defaults_given & ~given;
+        if (fill.test(USED)) {
+            element.m_used = defaults.m_used;
+        }
+        if (fill.test(GLOBAL_HEAT_SOURCE)) {
+            element.m_global_heat_source = defaults.m_global_heat_source;
+        }
+        if (fill.test(LOCAL_HEAT_SOURCE)) {
+            element.m_local_heat_source = defaults.m_local_heat_source;
+        }
+        if (fill.test(VID_BIN)) {
+            element.m_vid_bin = defaults.m_vid_bin;
+        }
+        if (fill.test(VID_MAX_VOLTAGE)) {
+            element.m_vid_max_voltage = defaults.m_vid_max_voltage;
+        }
+        if (fill.test(SUPPLIES)) {
+            element.m_supplies = defaults.m_supplies;
+        }
+        if (fill.test(POWER)) {
+            element.m_power = defaults.m_power;
+        }
+        if (fill.test(BASE_VEXO)) {
+            element.m_base_vexo = defaults.m_base_vexo;
+        }
+    }
+
+    void read_kind_attributes(JSON_VALUE value, const JSON_PATH& path,
+                              DESIGN_ELEMENT& element) const
+    {
+        read_kind_map(value, path, "an object of attribute values by attribute kind",
+                      element.m_kind_attributes,
+                      [this](JSON_VALUE attribute, const JSON_PATH& attribute_path) {
+                          return read_string(attribute, attribute_path);
+                      });
+    }
+
+    // Reads the fields of an element object that `allowed` lets it have into
+    // `element`, and returns which it gave.
+    ELEMENT_FIELDS read_element(JSON_VALUE value, const JSON_PATH& path,
+                                const ELEMENT_FIELDS& allowed, std::string_view what,
+                                DESIGN_ELEMENT& element) const
+    {
+        const char* location = location_of(value);
+        ELEMENT_FIELDS seen;
+        std::optional<DESIGN_PORT_MAP> port_attr_map;
+        bool port_attr_map_has_kind = false;
+        read_object(value, path, fmt::format("{}, an object", what),
+                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                        const char* key_location) {
+                        const auto name =
+                            std::find(ELEMENT_FIELD_NAMES.begin(), ELEMENT_FIELD_NAMES.end(), key);
+                        const auto field =
+                            static_cast<std::size_t>(name - ELEMENT_FIELD_NAMES.begin());
+                        if (name == ELEMENT_FIELD_NAMES.end() || !allowed.test(field)) {
+                            fail(child_path, key_location,
+                                 fmt::format("unknown field \"{}\" in {}; expected one of: {}", key,
+                                             what, expected_names(allowed)));
+                        }
+                        claim_once(seen, field, key, child_path, key_location);
+                        read_element_field(static_cast<ELEMENT_FIELD>(field), child, child_path,
+                                           element, port_attr_map, port_attr_map_has_kind);
+                    });
+        if (allowed.test(KIND)) {
+            require(seen.test(KIND), "kind", path, location);
+        }
+        if (port_attr_map) {
+            if (!port_attr_map_has_kind) {
+                port_attr_map->m_kind = element.m_kind;
+            }
+            element.m_port_attr_map = std::move(port_attr_map);
+        }
+        return seen;
+    }
+
+    void read_element_field(ELEMENT_FIELD field, JSON_VALUE value, const JSON_PATH& path,
+                            DESIGN_ELEMENT& element, std::optional<DESIGN_PORT_MAP>& port_attr_map,
+                            bool& port_attr_map_has_kind) const
+    {
+        switch (field) {
+        case KIND:
+            element.m_kind = read_int32(value, path);
+            return;
+        case INSTANCE_PATH:
+            element.m_instance_path = read_string(value, path);
+            return;
+        case USED:
+            element.m_used = read_bool(value, path);
+            return;
+        case ATTRIBUTES:
+            read_named_map(value, path, "an object of attribute values by attribute name",
+                           element.m_attributes,
+                           [this](JSON_VALUE attribute, const JSON_PATH& attribute_path) {
+                               return read_string(attribute, attribute_path);
+                           });
+            return;
+        case KIND_ATTRIBUTES:
+            read_kind_attributes(value, path, element);
+            return;
+        case GLOBAL_HEAT_SOURCE:
+            element.m_global_heat_source = read_string(value, path);
+            return;
+        case LOCAL_HEAT_SOURCE:
+            element.m_local_heat_source = read_string(value, path);
+            return;
+        case VID_BIN:
+            element.m_vid_bin = read_bool(value, path);
+            return;
+        case VID_MAX_VOLTAGE:
+            element.m_vid_max_voltage = read_int32(value, path);
+            return;
+        case SUPPLIES:
+            read_kind_map(value, path, "an object of nominal voltages by rail kind",
+                          element.m_supplies,
+                          [this](JSON_VALUE voltage, const JSON_PATH& voltage_path) {
+                              return read_int32(voltage, voltage_path);
+                          });
+            return;
+        case PORT_NAMES:
+            element.m_port_names = read_int32_array(value, path, "an array of port kinds");
+            return;
+        case PORT_ATTR_MAP:
+            port_attr_map = read_port_attr_map(value, path, port_attr_map_has_kind);
+            return;
+        case POWER:
+            read_kind_map(value, path, "an object of dynamic power by rail kind", element.m_power,
+                          [this](JSON_VALUE power, const JSON_PATH& power_path) {
+                              return read_double(power, power_path);
+                          });
+            return;
+        case BASE_VEXO:
+            element.m_base_vexo = read_base_vexo(value, path);
+            return;
+        case GET_VEXO_INFO:
+            element.m_get_vexo_info = read_bool(value, path);
+            return;
+        case DESCRIPTION:
+            read_string_view(value, path);
+            return;
+        case ELEMENT_FIELD_COUNT:
+            break;
+        }
+    }
+
+    DESIGN_PORT_MAP read_port_attr_map(JSON_VALUE value, const JSON_PATH& path,
+                                       bool& has_kind) const
+    {
+        static constexpr std::array<std::string_view, 2> NAMES = {"kind", "ports"};
+        const char* location = location_of(value);
+        std::bitset<2> seen;
+        DESIGN_PORT_MAP map;
+        read_object(value, path, "a port attribute map, an object",
+                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                        const char* key_location) {
+                        if (claim_field(NAMES, seen, key, child_path, key_location) == 0) {
+                            map.m_kind = read_int32(child, child_path);
+                            return;
+                        }
+                        read_array(child, child_path, "an array of ports",
+                                   [&](JSON_VALUE port, const JSON_PATH& port_path) {
+                                       map.m_ports.push_back(read_port(port, port_path));
+                                   });
+                    });
+        require(seen.test(1), "ports", path, location);
+        has_kind = seen.test(0);
+        return map;
+    }
+
+    DESIGN_PORT read_port(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        static constexpr std::array<std::string_view, 2> NAMES = {"kind", "attributes"};
+        const char* location = location_of(value);
+        std::bitset<2> seen;
+        DESIGN_PORT port;
+        read_object(value, path, "a port, an object",
+                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                        const char* key_location) {
+                        if (claim_field(NAMES, seen, key, child_path, key_location) == 0) {
+                            port.m_kind = read_int32(child, child_path);
+                        } else {
+                            port.m_attributes = read_int32_array(
+                                child, child_path, "an array of attribute-node kinds");
+                        }
+                    });
+        require(seen.test(0), "kind", path, location);
+        require(seen.test(1), "attributes", path, location);
+        return port;
+    }
+
+    DESIGN_BASE_VEXO read_base_vexo(JSON_VALUE value, const JSON_PATH& path) const
+    {
+        static constexpr std::array<std::string_view, 3> NAMES = {"result", "entries", "values"};
+        std::bitset<3> seen;
+        DESIGN_BASE_VEXO base_vexo;
+        read_object(value, path, "the base report export, an object",
+                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
+                        const char* key_location) {
+                        switch (claim_field(NAMES, seen, key, child_path, key_location)) {
+                        case 0:
+                            base_vexo.m_result = read_bool(child, child_path);
+                            break;
+                        case 1:
+                            read_named_map(child, child_path, "an object of report entries by key",
+                                           base_vexo.m_entries,
+                                           [this](JSON_VALUE entry, const JSON_PATH& entry_path) {
+                                               return read_string(entry, entry_path);
+                                           });
+                            break;
+                        default:
+                            read_named_map(child, child_path, "an object of report values by key",
+                                           base_vexo.m_values,
+                                           [this](JSON_VALUE entry, const JSON_PATH& entry_path) {
+                                               return read_float(entry, entry_path);
+                                           });
+                            break;
+                        }
+                    });
+        return base_vexo;
+    }
+
+    std::string_view m_text;
+    const std::string& m_file_name;
+};
+
+// The contents of the file at `path`, with the padding that simdjson reads
+// past the end.
+simdjson::padded_string read_file(const std::string& path)
+{
+    const auto cannot_read = [&path](int error) {
+        return DESIGN_ERROR(path, std::nullopt, 0,
+                            fmt::format("cannot read the design file: {}", std::strerror(error)));
+    };
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               &std::fclose);
+    if (!file) {
+        throw cannot_read(errno);
+    }
+    // A regular file is read straight into the padded buffer: a large design
+    // is never held twice.
+    struct stat status
+    {};
+    if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        simdjson::padded_string contents(size);
+        const std::size_t count = std::fread(contents.data(), 1, size, file.get());
+        if (count != size || std::fgetc(file.get()) != EOF || std::ferror(file.get()) != 0) {
+            throw cannot_read(std::ferror(file.get()) != 0 && errno != 0 ? errno : EIO);
+        }
+        return contents;
+    }
+    std::string contents;
+    char chunk[1 << 16];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        contents.append(chunk, count);
+    }
+    if (std::ferror(file.get()) != 0) {
+        throw cannot_read(errno == 0 ? EIO : errno);
+    }
+    return simdjson::padded_string(contents);
+}
+
+} // namespace
+
+DESIGN parse_design(std::string_view json, const std::string& file_name)
+{
+    const simdjson::padded_string padded(json);
+    return DESIGN_READER(std::string_view(padded.data(), padded.size()), file_name).read(padded);
+}
+
+DESIGN load_design(const std::string& path)
+{
+    const simdjson::padded_string padded = read_file(path);
+    return DESIGN_READER(std::string_view(padded.data(), padded.size()), path).read(padded);
+}
+
+} // namespace pe_kv_host

@@ -1,0 +1,221 @@
+#include "reference_host/json_report.h"
+
+#include "host/grx_micro_tnodes_enum.h"
+#include "reference_host/json_writer.h"
+#include "reference_host/report_format.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+void kind_member(JSON_WRITER& json, std::string_view name, std::string_view text_name,
+                 std::int32_t kind)
+{
+    json.key(name);
+    json.value(kind);
+    json.key(text_name);
+    json.value(grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(kind)));
+}
+
+// A classification code, null while unset.
+void code_member(JSON_WRITER& json, std::string_view name, int code)
+{
+    json.key(name);
+    if (code < 0) {
+        json.null();
+    } else {
+        json.value(code);
+    }
+}
+
+template <class VALUE>
+void entries_member(JSON_WRITER& json, std::string_view name,
+                    const std::vector<std::pair<std::string, VALUE>>& entries)
+{
+    json.key(name);
+    json.begin_object();
+    for (const auto& [key, value] : entries) {
+        json.key(key);
+        json.value(value);
+    }
+    json.end_object();
+}
+
+void write_toggle_rates(JSON_WRITER& json, const ELEMENT_RESULT& element)
+{
+    json.key("toggle_rates");
+    json.begin_array();
+    for (const TOGGLE_RATE_RESULT& rate : element.m_toggle_rates) {
+        json.begin_object();
+        json.key("port");
+        json.value(rate.m_port);
+        json.key("attribute");
+        if (rate.m_attribute) {
+            json.value(*rate.m_attribute);
+        } else {
+            json.null();
+        }
+        json.key("frequency");
+        json.value(rate.m_frequency);
+        json.key("rate");
+        json.value(rate.m_rate);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_power(JSON_WRITER& json, const ELEMENT_RESULT& element)
+{
+    json.key("power");
+    json.begin_array();
+    for (const POWER_RESULT& power : element.m_power) {
+        json.begin_object();
+        json.key("rail");
+        json.value(power.m_rail);
+        json.key("before");
+        json.value(power.m_before);
+        json.key("after");
+        if (power.m_after) {
+            json.value(*power.m_after);
+        } else {
+            json.null();
+        }
+        json.key("factor");
+        if (const std::optional<double> factor = scaling_factor(power)) {
+            json.value(*factor);
+        } else {
+            json.null();
+        }
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_vexo(JSON_WRITER& json, const ELEMENT_RESULT& element)
+{
+    json.key("vexo");
+    if (!element.m_vexo) {
+        json.null();
+        return;
+    }
+    json.begin_object();
+    json.key("result");
+    json.value(element.m_vexo->m_result);
+    entries_member(json, "base_entries", element.m_vexo->m_base_entries);
+    entries_member(json, "element_entries", element.m_vexo->m_element_entries);
+    entries_member(json, "values", element.m_vexo->m_values);
+    json.end_object();
+}
+
+void write_debug_messages(JSON_WRITER& json, const ELEMENT_RESULT& element)
+{
+    json.key("debug_messages");
+    json.begin_array();
+    for (const DEBUG_RECORD& message : element.m_debug_messages) {
+        json.begin_object();
+        json.key("operation");
+        json.value(operation_name(message.m_operation));
+        json.key("module");
+        json.value(message.m_module);
+        json.key("level");
+        json.value(message.m_level);
+        json.key("text");
+        json.value(message.m_text);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_internal_error(JSON_WRITER& json, const ELEMENT_RESULT& element)
+{
+    json.key("internal_error");
+    if (!element.m_internal_error) {
+        json.null();
+        return;
+    }
+    const INTERNAL_ERROR_RECORD& error = *element.m_internal_error;
+    json.begin_object();
+    json.key("operation");
+    json.value(operation_name(error.m_operation));
+    json.key("module");
+    json.value(error.m_module);
+    json.key("file");
+    json.value(error.m_file);
+    json.key("line");
+    json.value(error.m_line);
+    json.key("message");
+    json.value(error.m_message);
+    json.end_object();
+}
+
+void write_element(JSON_WRITER& json, const ELEMENT_RESULT& element)
+{
+    json.begin_object();
+    json.key("id");
+    json.value(element.m_id);
+    json.key("block");
+    json.value(element.m_block->m_instance);
+    json.key("class");
+    json.value(element_class_name(element.m_block->m_class));
+    json.key("role");
+    json.value(element.m_is_top_level ? "top_level" : "sub_block");
+    kind_member(json, "kind", "kind_text", element.m_element->m_kind);
+    kind_member(json, "top_level_kind", "top_level_kind_text", element.m_top_level_kind);
+    json.key("instance_path");
+    json.value(element.instance_path());
+    json.key("used");
+    json.value(element.m_element->m_used);
+    json.key("status");
+    json.value(element.status());
+    code_member(json, "category", element.m_category);
+    code_member(json, "model_group", element.m_model_group);
+    json.key("ippwrmod_calls");
+    json.begin_array();
+    for (const bool use_default_model : element.m_ippwrmod_calls) {
+        json.value(use_default_model);
+    }
+    json.end_array();
+    write_toggle_rates(json, element);
+    write_power(json, element);
+    write_vexo(json, element);
+    write_debug_messages(json, element);
+    write_internal_error(json, element);
+    json.end_object();
+}
+
+} // namespace
+
+void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output)
+{
+    JSON_WRITER json(output);
+    json.begin_object();
+    json.key("format_version");
+    json.value(REPORT_FORMAT_VERSION);
+    json.key("elements");
+    json.begin_array();
+    for (const ELEMENT_RESULT& element : result.m_elements) {
+        write_element(json, element);
+    }
+    json.end_array();
+    json.key("totals");
+    json.begin_array();
+    for (const RAIL_TOTAL& total : result.m_totals) {
+        json.begin_object();
+        json.key("rail");
+        json.value(total.m_rail);
+        json.key("elements");
+        json.value(total.m_elements);
+        json.key("before");
+        json.value(total.m_before);
+        json.key("after");
+        json.value(total.m_after);
+        json.end_object();
+    }
+    json.end_array();
+    json.key("internal_errors");
+    json.value(result.m_internal_errors);
+    json.end_object();
+    json.end_document();
+}
+
+} // namespace pe_kv_host

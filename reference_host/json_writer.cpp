@@ -1,0 +1,170 @@
+#include "reference_host/json_writer.h"
+
+#include <cmath>
+
+namespace pe_kv_host {
+
+void JSON_WRITER::begin_object()
+{
+    begin('{', true);
+}
+
+void JSON_WRITER::end_object()
+{
+    end('}');
+}
+
+void JSON_WRITER::begin_array()
+{
+    begin('[', false);
+}
+
+void JSON_WRITER::end_array()
+{
+    end(']');
+}
+
+void JSON_WRITER::key(std::string_view name)
+{
+    LEVEL& level = m_levels.back();
+    if (!level.m_empty) {
+        m_output.put(',');
+    }
+    level.m_empty = false;
+    new_line();
+    string(name);
+    m_output.write(": ");
+    m_after_key = true;
+}
+
+void JSON_WRITER::value(std::string_view text)
+{
+    before_value();
+    string(text);
+}
+
+void JSON_WRITER::value(bool flag)
+{
+    before_value();
+    m_output.write(flag ? "true" : "false");
+}
+
+void JSON_WRITER::value(std::int64_t number)
+{
+    before_value();
+    m_output.print("{}", number);
+}
+
+void JSON_WRITER::value(std::size_t number)
+{
+    before_value();
+    m_output.print("{}", number);
+}
+
+void JSON_WRITER::value(double number)
+{
+    before_value();
+    if (std::isfinite(number)) {
+        m_output.print("{}", number);
+    } else {
+        m_output.write("null");
+    }
+}
+
+void JSON_WRITER::value(float number)
+{
+    before_value();
+    if (std::isfinite(number)) {
+        m_output.print("{}", number);
+    } else {
+        m_output.write("null");
+    }
+}
+
+void JSON_WRITER::null()
+{
+    before_value();
+    m_output.write("null");
+}
+
+void JSON_WRITER::begin(char bracket, bool object)
+{
+    before_value();
+    m_output.put(bracket);
+    m_levels.push_back(LEVEL{true, object});
+}
+
+void JSON_WRITER::end(char bracket)
+{
+    const bool empty = m_levels.back().m_empty;
+    m_levels.pop_back();
+    if (!empty) {
+        new_line();
+    }
+    m_output.put(bracket);
+}
+
+void JSON_WRITER::before_value()
+{
+    if (m_after_key) {
+        m_after_key = false;
+        return;
+    }
+    if (m_levels.empty()) {
+        return;
+    }
+    LEVEL& level = m_levels.back();
+    if (!level.m_empty) {
+        m_output.put(',');
+    }
+    level.m_empty = false;
+    new_line();
+}
+
+void JSON_WRITER::new_line()
+{
+    fmt::memory_buffer& buffer = m_output.buffer();
+    buffer.push_back('\n');
+    for (std::size_t depth = 0; depth < m_levels.size(); ++depth) {
+        buffer.append(std::string_view("  "));
+    }
+}
+
+void JSON_WRITER::string(std::string_view text)
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    fmt::memory_buffer& buffer = m_output.buffer();
+    buffer.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            buffer.append(std::string_view("\\\""));
+            break;
+        case '\\':
+            buffer.append(std::string_view("\\\\"));
+            break;
+        case '\n':
+            buffer.append(std::string_view("\\n"));
+            break;
+        case '\t':
+            buffer.append(std::string_view("\\t"));
+            break;
+        case '\r':
+            buffer.append(std::string_view("\\r"));
+            break;
+        default:
+            if (byte < 0x20) {
+                const char escaped[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0xF]};
+                buffer.append(escaped, escaped + sizeof escaped);
+            } else {
+                buffer.push_back(c);
+            }
+            break;
+        }
+    }
+    buffer.push_back('"');
+    m_output.flush_if_full();
+}
+
+} // namespace pe_kv_host

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "reference_host/report_output.h"
+
+namespace pe_kv_host {
+
+// Writes indented JSON, two spaces a level, one member or element a line,
+// in the order of the calls: the same report always gives the same text.
+// Numbers are written in the shortest form that reads back to the same
+// value; one that is not finite, which JSON cannot hold, as null.
+class JSON_WRITER
+{
+public:
+    explicit JSON_WRITER(REPORT_OUTPUT& output) : m_output(output) {}
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // The name of the next member of the current object.
+    void key(std::string_view name);
+
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(bool flag);
+    void value(std::int64_t number);
+    void value(int number) { value(std::int64_t(number)); }
+    void value(std::size_t number);
+    void value(double number);
+    void value(float number);
+    void null();
+
+    // Ends the document with a newline.
+    void end_document() { m_output.put('\n'); }
+
+private:
+    struct LEVEL
+    {
+        bool m_empty = true;
+        bool m_object = false;
+    };
+
+    void begin(char bracket, bool object);
+    void end(char bracket);
+    // Starts a value: after a key, on the key's line; in an array, on a new
+    // line of its own.
+    void before_value();
+    void new_line();
+    void string(std::string_view text);
+
+    REPORT_OUTPUT& m_output;
+    std::vector<LEVEL> m_levels;
+    bool m_after_key = false;
+};
+
+} // namespace pe_kv_host

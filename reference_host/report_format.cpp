@@ -1,0 +1,22 @@
+#include "reference_host/report_format.h"
+
+#include "reference_host/json_report.h"
+#include "reference_host/text_report.h"
+
+namespace pe_kv_host {
+
+void write_report(const RUN_RESULT& result, REPORT_FORMAT format, std::FILE* stream)
+{
+    REPORT_OUTPUT output(stream);
+    switch (format) {
+    case REPORT_FORMAT::TEXT:
+        write_text_report(result, output);
+        break;
+    case REPORT_FORMAT::JSON:
+        write_json_report(result, output);
+        break;
+    }
+    output.flush();
+}
+
+} // namespace pe_kv_host

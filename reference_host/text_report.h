@@ -1,0 +1,11 @@
+#pragma once
+
+#include "reference_host/report_output.h"
+#include "reference_host/run_result.h"
+
+namespace pe_kv_host {
+
+// The report as a readable text, element by element, then the totals.
+void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output);
+
+} // namespace pe_kv_host
