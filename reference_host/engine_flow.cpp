@@ -345,6 +345,8 @@ private:
         result.m_category = object->get_category();
         result.m_model_group = object->get_model_group();
         result.m_ippwrmod_calls = object->get_ippwrmod_calls();
+        // Also the rates set before a check failed part of the way through.
+        collect_toggle_rates(*object, *result.m_element, result);
     }
 
     void total()
