@@ -1,6 +1,7 @@
 #include "reference_host/design_loader.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,12 @@ struct BAD_INPUT
     std::size_t m_line;
     const char* m_problem;
 };
+
+// Names the case, rather than its bytes, in the test's name.
+void PrintTo(const BAD_INPUT& input, std::ostream* out)
+{
+    *out << input.m_name;
+}
 
 class DesignLoaderBadInput : public testing::TestWithParam<BAD_INPUT>
 {};
