@@ -9,12 +9,19 @@ std::vector<std::int32_t> DESIGN_ELEMENT::port_names() const
     }
     std::vector<std::int32_t> names;
     if (m_port_attr_map) {
-        names.reserve(m_port_attr_map->m_ports.size());
-        for (const DESIGN_PORT& port : m_port_attr_map->m_ports) {
-            names.push_back(port.m_kind);
-        }
+        names.reserve(m_port_attr_map->m_port_count);
+        m_port_attr_map->for_each_port(
+            [&names](const DESIGN_PORT_MAP::PORT& port) { names.push_back(port.m_kind); });
     }
     return names;
+}
+
+void DESIGN_PORT_MAP::add_port(std::int32_t kind, const std::vector<std::int32_t>& attributes)
+{
+    m_cells.push_back(kind);
+    m_cells.push_back(static_cast<std::int32_t>(attributes.size()));
+    m_cells.insert(m_cells.end(), attributes.begin(), attributes.end());
+    ++m_port_count;
 }
 
 std::size_t DESIGN::element_count() const

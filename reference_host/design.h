@@ -13,20 +13,37 @@
 
 namespace pe_kv_host {
 
-// One port of a port attribute map: the port's kind and the kinds of the
-// attribute nodes below it. A well-formed port has exactly one attribute
-// node, whose kind names the clock-frequency attribute of the port.
-struct DESIGN_PORT
-{
-    std::int32_t m_kind = 0;
-    std::vector<std::int32_t> m_attributes;
-};
-
-// The port attribute map hung below an element's node at [8741, m_kind].
+// The port attribute map hung below an element's node at [8741, m_kind]:
+// its ports, each with the kinds of the attribute nodes below it. A
+// well-formed port has exactly one attribute node, whose kind names the
+// clock-frequency attribute of the port.
 struct DESIGN_PORT_MAP
 {
+    struct PORT
+    {
+        std::int32_t m_kind;
+        const std::int32_t* m_attributes;
+        std::size_t m_attribute_count;
+    };
+
     std::int32_t m_kind = 0;
-    std::vector<DESIGN_PORT> m_ports;
+    std::size_t m_port_count = 0;
+    // The ports one after the other, each as its kind, the number of its
+    // attribute nodes and their kinds: one allocation for the whole map.
+    std::vector<std::int32_t> m_cells;
+
+    void add_port(std::int32_t kind, const std::vector<std::int32_t>& attributes);
+
+    // Calls on_port(PORT) for each port, in order.
+    template <class ON_PORT>
+    void for_each_port(ON_PORT&& on_port) const
+    {
+        for (std::size_t at = 0; at < m_cells.size();) {
+            const auto count = static_cast<std::size_t>(m_cells[at + 1]);
+            on_port(PORT{m_cells[at], m_cells.data() + at + 2, count});
+            at += 2 + count;
+        }
+    }
 };
 
 // What the engine's own part of the report export writes and returns.

@@ -14,7 +14,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include <sys/stat.h>
 #include <utility>
 
 #include <simdjson.h>
@@ -22,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reference_host/design_error.h"
+#include "reference_host/json_stream_scanner.h"
 
 namespace pe_kv_host {
 
@@ -190,38 +190,31 @@ std::string expected_names(const std::array<std::string_view, N>& names)
 class DESIGN_READER
 {
 public:
-    DESIGN_READER(std::string_view text, const std::string& file_name)
-        : m_text(text), m_file_name(file_name)
-    {}
+    explicit DESIGN_READER(const std::string& file_name) : m_file_name(file_name) {}
 
-    DESIGN read(const simdjson::padded_string_view& padded)
+    // Walks the design object itself and parses each of its members, and
+    // each block, as a text of its own: the parser then needs memory for the
+    // largest block, never for the whole design.
+    DESIGN read(JSON_STREAM_SCANNER& scanner)
     {
-        simdjson::ondemand::parser parser;
-        simdjson::ondemand::document document;
-        const JSON_PATH root;
-        check(parser.iterate(padded).get(document), root, m_text.data());
-        json_type type{};
-        check(document.type().get(type), root, m_text.data());
-        if (type != json_type::object) {
-            fail(root, first_token(), "expected the design, an object");
+        try {
+            return read_root(scanner);
+        } catch (const JSON_SCAN_ERROR& error) {
+            throw DESIGN_ERROR(m_file_name, std::nullopt, error.position().m_line,
+                               fmt::format("malformed JSON at column {}: {}",
+                                           error.position().m_column, error.what()));
         }
-        // The streaming parser stops reading at the end of the root object:
-        // whatever follows it is looked at once, before the design is read.
-        std::string_view root_text;
-        check(document.raw_json().get(root_text), root, m_text.data());
-        const std::size_t root_end = static_cast<std::size_t>(root_text.end() - m_text.data());
-        const std::size_t rest = m_text.find_first_not_of(" \t\r\n", root_end);
-        if (rest != std::string_view::npos) {
-            fail_json(error_code::TRAILING_CONTENT, m_text.data() + rest);
-        }
-        document.rewind();
-        JSON_VALUE value;
-        check(document.get_value().get(value), root, m_text.data());
-        return read_design(value, root);
     }
 
 private:
     // --- Failures -----------------------------------------------------------
+
+    // A failure outside any document, at a position that the scanner knows.
+    [[noreturn]] void fail(const JSON_PATH& path, const char*, std::string problem,
+                           TEXT_POSITION at) const
+    {
+        throw DESIGN_ERROR(m_file_name, path.pointer(), at.m_line, std::move(problem));
+    }
 
     [[noreturn]] void fail(const JSON_PATH& path, const char* location, std::string problem) const
     {
@@ -244,10 +237,6 @@ private:
             const std::size_t offset =
                 std::min(*locator.m_position == 0 ? 0 : *locator.m_position - 1, m_text.size());
             const char* where = m_text.data() + offset;
-            const std::size_t line_start =
-                m_text.rfind('\n', offset == 0 ? 0 : offset - 1) == std::string_view::npos
-                    ? 0
-                    : m_text.rfind('\n', offset == 0 ? 0 : offset - 1) + 1;
             std::string message = locator.m_message;
             const std::size_t column_at = message.find(", column ");
             const std::size_t text_at =
@@ -260,7 +249,7 @@ private:
             }
             throw DESIGN_ERROR(
                 m_file_name, std::nullopt, line_of(where),
-                fmt::format("malformed JSON at column {}: {}", offset - line_start + 1, message));
+                fmt::format("malformed JSON at column {}: {}", column_of(where), message));
         }
         throw DESIGN_ERROR(m_file_name, std::nullopt, line_of(location),
                            fmt::format("malformed JSON: {}", simdjson::error_message(error)));
@@ -277,19 +266,26 @@ private:
         fail_json(error, location);
     }
 
+    // The line and column of `location` in the text of the document being
+    // read, which starts at m_start in the file.
     std::size_t line_of(const char* location) const
     {
         if (location == nullptr || location < m_text.data() ||
             location > m_text.data() + m_text.size()) {
             return 0;
         }
-        return 1 + static_cast<std::size_t>(std::count(m_text.data(), location, '\n'));
+        return m_start.m_line + static_cast<std::size_t>(std::count(m_text.data(), location, '\n'));
     }
 
-    const char* first_token() const
+    std::size_t column_of(const char* location) const
     {
-        const std::size_t at = m_text.find_first_not_of(" \t\r\n");
-        return at == std::string_view::npos ? m_text.data() : m_text.data() + at;
+        const auto offset = static_cast<std::size_t>(location - m_text.data());
+        const std::size_t line_start =
+            offset == 0 ? std::string_view::npos : m_text.rfind('\n', offset - 1);
+        if (line_start == std::string_view::npos) {
+            return m_start.m_column + offset;
+        }
+        return offset - line_start;
     }
 
     // --- Scalars ------------------------------------------------------------
@@ -618,6 +614,14 @@ private:
         seen.set(field);
     }
 
+    void require(bool given, std::string_view name, const JSON_PATH& path, const char* location,
+                 TEXT_POSITION at) const
+    {
+        if (!given) {
+            fail(path, location, fmt::format("missing required field \"{}\"", name), at);
+        }
+    }
+
     void require(bool given, std::string_view name, const JSON_PATH& path,
                  const char* location) const
     {
@@ -628,34 +632,161 @@ private:
 
     // --- The design ---------------------------------------------------------
 
-    DESIGN read_design(JSON_VALUE value, const JSON_PATH& path)
+    // Parses `text`, which starts at `start` in the file, with `prefix` and
+    // `suffix` around it, and hands its root value to `on_value`.
+    template <class ON_VALUE>
+    void read_document(std::string_view text, TEXT_POSITION start, std::string_view prefix,
+                       std::string_view suffix, ON_VALUE&& on_value)
     {
-        static constexpr std::array<std::string_view, 3> NAMES = {"format_version", "blocks",
-                                                                  "description"};
-        const char* location = location_of(value);
-        std::bitset<3> seen;
+        const std::size_t size = prefix.size() + text.size() + suffix.size();
+        m_padded.resize(size + simdjson::SIMDJSON_PADDING);
+        std::copy(prefix.begin(), prefix.end(), m_padded.begin());
+        std::copy(text.begin(), text.end(), m_padded.begin() + prefix.size());
+        std::copy(suffix.begin(), suffix.end(), m_padded.begin() + prefix.size() + text.size());
+        std::fill(m_padded.begin() + size, m_padded.end(), '\0');
+        m_text = std::string_view(m_padded.data(), size);
+        m_start = TEXT_POSITION{start.m_line,
+                                start.m_column - std::min(start.m_column - 1, prefix.size())};
+        const JSON_PATH root;
+        simdjson::ondemand::document document;
+        check(m_parser.iterate(m_padded.data(), size, m_padded.size()).get(document), root,
+              m_text.data());
+        JSON_VALUE value;
+        check(document.get_value().get(value), root, m_text.data());
+        on_value(value);
+    }
+
+    DESIGN read_root(JSON_STREAM_SCANNER& scanner)
+    {
+        const JSON_PATH root;
+        const int first = scanner.peek();
+        if (first != '{') {
+            if (first < 0) {
+                throw JSON_SCAN_ERROR("the file is empty: expected the design, an object",
+                                      scanner.position());
+            }
+            const TEXT_POSITION start = scanner.position();
+            const std::string_view text = scanner.take_value();
+            read_document(text, start, "[", "]", [&](JSON_VALUE array) {
+                read_array(array, root, "", [&](JSON_VALUE value, const JSON_PATH&) {
+                    fail_expected(root, location_of(value), "the design, an object",
+                                  found(value, root, location_of(value)));
+                });
+            });
+        }
+        const TEXT_POSITION design_start = scanner.position();
+        scanner.advance();
         DESIGN design;
-        read_object(value, path, "the design, an object",
-                    [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
-                        const char* key_location) {
-                        switch (claim_field(NAMES, seen, key, child_path, key_location)) {
-                        case 0:
-                            read_format_version(child, child_path);
-                            break;
-                        case 1:
-                            // The version says how to read the rest, so it
-                            // comes first.
-                            require(seen.test(0), "format_version", path, location);
-                            read_blocks(child, child_path, design);
-                            break;
-                        default:
-                            read_string_view(child, child_path);
-                            break;
-                        }
-                    });
-        require(seen.test(0), "format_version", path, location);
-        require(seen.test(1), "blocks", path, location);
+        if (scanner.peek() != '}') {
+            while (true) {
+                read_root_member(scanner, design);
+                const int next = scanner.peek();
+                if (next == '}') {
+                    break;
+                }
+                if (next != ',') {
+                    throw JSON_SCAN_ERROR(next < 0 ? "the text ends inside the design object"
+                                                   : "expected ',' or '}' after a member",
+                                          scanner.position());
+                }
+                scanner.advance();
+            }
+        }
+        scanner.advance();
+        if (scanner.peek() >= 0) {
+            throw JSON_SCAN_ERROR("unexpected text after the design object", scanner.position());
+        }
+        m_text = std::string_view();
+        m_start = design_start;
+        require(m_root_seen.test(0), "format_version", root, nullptr, design_start);
+        require(m_root_seen.test(1), "blocks", root, nullptr, design_start);
         return design;
+    }
+
+    // One member of the design object. The blocks are read one by one;
+    // every other member, small, as a document of its own.
+    void read_root_member(JSON_STREAM_SCANNER& scanner, DESIGN& design)
+    {
+        const JSON_PATH root;
+        const int first = scanner.peek();
+        const TEXT_POSITION start = scanner.position();
+        if (first != '"') {
+            throw JSON_SCAN_ERROR("expected a member name, a string", scanner.position());
+        }
+        scanner.keep();
+        const std::string_view key = scanner.take_value();
+        if (scanner.peek() != ':') {
+            throw JSON_SCAN_ERROR("expected ':' after a member name", scanner.position());
+        }
+        scanner.advance();
+        if (key == "\"blocks\"" && scanner.peek() == '[') {
+            scanner.release();
+            if (m_root_seen.test(1)) {
+                fail(root.key("blocks"), nullptr,
+                     "duplicate field \"blocks\": each may be given once", start);
+            }
+            m_root_seen.set(1);
+            require(m_root_seen.test(0), "format_version", root, nullptr, start);
+            read_streamed_blocks(scanner, design);
+            return;
+        }
+        scanner.take_value();
+        const std::string_view member = scanner.kept();
+        scanner.release();
+        read_document(member, start, "{", "}", [&](JSON_VALUE object) {
+            static constexpr std::array<std::string_view, 3> NAMES = {"format_version", "blocks",
+                                                                      "description"};
+            read_object(object, root, "",
+                        [&](std::string_view name, JSON_VALUE child, const JSON_PATH& child_path,
+                            const char* key_location) {
+                            switch (
+                                claim_field(NAMES, m_root_seen, name, child_path, key_location)) {
+                            case 0:
+                                read_format_version(child, child_path);
+                                break;
+                            case 1:
+                                // The version says how to read the rest, so it comes first.
+                                require(m_root_seen.test(0), "format_version", root, key_location);
+                                read_blocks(child, child_path, design);
+                                break;
+                            default:
+                                read_string_view(child, child_path);
+                                break;
+                            }
+                        });
+        });
+    }
+
+    void read_streamed_blocks(JSON_STREAM_SCANNER& scanner, DESIGN& design)
+    {
+        const JSON_PATH root;
+        const JSON_PATH blocks = root.key("blocks");
+        scanner.advance();
+        if (scanner.peek() == ']') {
+            scanner.advance();
+            return;
+        }
+        for (std::size_t index = 0;; ++index) {
+            scanner.peek();
+            const TEXT_POSITION start = scanner.position();
+            const std::string_view text = scanner.take_value();
+            read_document(text, start, "[", "]", [&](JSON_VALUE array) {
+                read_array(array, blocks, "", [&](JSON_VALUE block, const JSON_PATH&) {
+                    add_block(block, blocks.index(index), design);
+                });
+            });
+            const int next = scanner.peek();
+            if (next == ']') {
+                scanner.advance();
+                return;
+            }
+            if (next != ',') {
+                throw JSON_SCAN_ERROR(next < 0 ? "the text ends inside the array of blocks"
+                                               : "expected ',' or ']' after a block",
+                                      scanner.position());
+            }
+            scanner.advance();
+        }
     }
 
     void read_format_version(JSON_VALUE value, const JSON_PATH& path) const
@@ -671,19 +802,23 @@ private:
 
     void read_blocks(JSON_VALUE value, const JSON_PATH& path, DESIGN& design)
     {
-        std::unordered_set<std::string> instances;
         read_array(value, path, "an array of blocks",
                    [&](JSON_VALUE element, const JSON_PATH& element_path) {
-                       const char* location = location_of(element);
-                       DESIGN_BLOCK block = read_block(element, element_path);
-                       if (!instances.insert(block.m_instance).second) {
-                           fail(element_path.key("instance"), location,
-                                fmt::format("duplicate instance \"{}\": each block instance "
-                                            "must have a path of its own",
-                                            block.m_instance));
-                       }
-                       design.m_blocks.push_back(std::move(block));
+                       add_block(element, element_path, design);
                    });
+    }
+
+    void add_block(JSON_VALUE value, const JSON_PATH& path, DESIGN& design)
+    {
+        const char* location = location_of(value);
+        DESIGN_BLOCK block = read_block(value, path);
+        if (!m_instances.insert(block.m_instance).second) {
+            fail(path.key("instance"), location,
+                 fmt::format("duplicate instance \"{}\": each block instance must have a path of "
+                             "its own",
+                             block.m_instance));
+        }
+        design.m_blocks.push_back(std::move(block));
     }
 
     DESIGN_BLOCK read_block(JSON_VALUE value, const JSON_PATH& path)
@@ -952,6 +1087,9 @@ private:
         const char* location = location_of(value);
         std::bitset<2> seen;
         DESIGN_PORT_MAP map;
+        // Built where its memory stays, then copied at its exact size.
+        m_port_cells.m_cells.clear();
+        m_port_cells.m_port_count = 0;
         read_object(value, path, "a port attribute map, an object",
                     [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
                         const char* key_location) {
@@ -961,33 +1099,39 @@ private:
                         }
                         read_array(child, child_path, "an array of ports",
                                    [&](JSON_VALUE port, const JSON_PATH& port_path) {
-                                       map.m_ports.push_back(read_port(port, port_path));
+                                       read_port(port, port_path, m_port_cells);
                                    });
                     });
         require(seen.test(1), "ports", path, location);
         has_kind = seen.test(0);
+        map.m_cells.assign(m_port_cells.m_cells.begin(), m_port_cells.m_cells.end());
+        map.m_port_count = m_port_cells.m_port_count;
         return map;
     }
 
-    DESIGN_PORT read_port(JSON_VALUE value, const JSON_PATH& path) const
+    void read_port(JSON_VALUE value, const JSON_PATH& path, DESIGN_PORT_MAP& map) const
     {
         static constexpr std::array<std::string_view, 2> NAMES = {"kind", "attributes"};
         const char* location = location_of(value);
         std::bitset<2> seen;
-        DESIGN_PORT port;
+        std::int32_t kind = 0;
+        m_port_attributes.clear();
         read_object(value, path, "a port, an object",
                     [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
                         const char* key_location) {
                         if (claim_field(NAMES, seen, key, child_path, key_location) == 0) {
-                            port.m_kind = read_int32(child, child_path);
-                        } else {
-                            port.m_attributes = read_int32_array(
-                                child, child_path, "an array of attribute-node kinds");
+                            kind = read_int32(child, child_path);
+                            return;
                         }
+                        read_array(child, child_path, "an array of attribute-node kinds",
+                                   [&](JSON_VALUE element, const JSON_PATH& element_path) {
+                                       m_port_attributes.push_back(
+                                           read_int32(element, element_path));
+                                   });
                     });
         require(seen.test(0), "kind", path, location);
         require(seen.test(1), "attributes", path, location);
-        return port;
+        map.add_port(kind, m_port_attributes);
     }
 
     DESIGN_BASE_VEXO read_base_vexo(JSON_VALUE value, const JSON_PATH& path) const
@@ -1021,13 +1165,28 @@ private:
         return base_vexo;
     }
 
-    std::string_view m_text;
     const std::string& m_file_name;
+    simdjson::ondemand::parser m_parser;
+    std::vector<char> m_padded;
+    // The document being read, and where in the file it starts.
+    std::string_view m_text;
+    TEXT_POSITION m_start;
+    std::bitset<3> m_root_seen;
+    std::unordered_set<std::string> m_instances;
+    // Scratch space of the port reading, kept from map to map.
+    mutable DESIGN_PORT_MAP m_port_cells;
+    mutable std::vector<std::int32_t> m_port_attributes;
 };
 
-// The contents of the file at `path`, with the padding that simdjson reads
-// past the end.
-simdjson::padded_string read_file(const std::string& path)
+} // namespace
+
+DESIGN parse_design(std::string_view json, const std::string& file_name)
+{
+    JSON_STREAM_SCANNER scanner(json);
+    return DESIGN_READER(file_name).read(scanner);
+}
+
+DESIGN load_design(const std::string& path)
 {
     const auto cannot_read = [&path](int error) {
         return DESIGN_ERROR(path, std::nullopt, 0,
@@ -1038,43 +1197,12 @@ simdjson::padded_string read_file(const std::string& path)
     if (!file) {
         throw cannot_read(errno);
     }
-    // A regular file is read straight into the padded buffer: a large design
-    // is never held twice.
-    struct stat status
-    {};
-    if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        simdjson::padded_string contents(size);
-        const std::size_t count = std::fread(contents.data(), 1, size, file.get());
-        if (count != size || std::fgetc(file.get()) != EOF || std::ferror(file.get()) != 0) {
-            throw cannot_read(std::ferror(file.get()) != 0 && errno != 0 ? errno : EIO);
-        }
-        return contents;
+    JSON_STREAM_SCANNER scanner(file.get());
+    try {
+        return DESIGN_READER(path).read(scanner);
+    } catch (const std::system_error& error) {
+        throw cannot_read(error.code().value());
     }
-    std::string contents;
-    char chunk[1 << 16];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        contents.append(chunk, count);
-    }
-    if (std::ferror(file.get()) != 0) {
-        throw cannot_read(errno == 0 ? EIO : errno);
-    }
-    return simdjson::padded_string(contents);
-}
-
-} // namespace
-
-DESIGN parse_design(std::string_view json, const std::string& file_name)
-{
-    const simdjson::padded_string padded(json);
-    return DESIGN_READER(std::string_view(padded.data(), padded.size()), file_name).read(padded);
-}
-
-DESIGN load_design(const std::string& path)
-{
-    const simdjson::padded_string padded = read_file(path);
-    return DESIGN_READER(std::string_view(padded.data(), padded.size()), path).read(padded);
 }
 
 } // namespace pe_kv_host

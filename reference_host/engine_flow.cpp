@@ -26,47 +26,16 @@ GRX_MICRO_TNODES_ENUM kind(std::int32_t value)
     return GRX_MICRO_TNODES_ENUM(value);
 }
 
-// One element of the run: where it is in the graph, the object once
-// constructed, and what was observed of it.
-struct FLOW_ELEMENT
-{
-    GRX_DAG_NODE m_node;
-    std::unique_ptr<PE> m_object;
-    // The index of the block's top-level element among the flow's elements.
-    std::size_t m_top_level = 0;
-};
-
-// The destruction of every element before the graph they point into, in the
-// reverse order of their construction, on every way out of the flow.
-class ELEMENT_SET
-{
-public:
-    explicit ELEMENT_SET(std::size_t count) { m_elements.resize(count); }
-    ELEMENT_SET(const ELEMENT_SET&) = delete;
-    ELEMENT_SET& operator=(const ELEMENT_SET&) = delete;
-    ~ELEMENT_SET()
-    {
-        for (auto element = m_elements.rbegin(); element != m_elements.rend(); ++element) {
-            element->m_object.reset();
-        }
-    }
-
-    FLOW_ELEMENT& operator[](std::size_t index) { return m_elements[index]; }
-
-private:
-    std::vector<FLOW_ELEMENT> m_elements;
-};
-
 void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node, const DESIGN_PORT_MAP& map)
 {
     const GRX_DAG_NODE root =
         graph.add_child(graph.add_child(node, PORT_ATTR_MAP_KIND), map.m_kind);
-    for (const DESIGN_PORT& port : map.m_ports) {
+    map.for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
         const GRX_DAG_NODE port_node = graph.add_child(root, port.m_kind);
-        for (const std::int32_t attribute : port.m_attributes) {
-            graph.add_child(port_node, attribute);
+        for (std::size_t index = 0; index < port.m_attribute_count; ++index) {
+            graph.add_child(port_node, port.m_attributes[index]);
         }
-    }
+    });
 }
 
 // Gives a constructed element everything that the design says it reads.
@@ -113,26 +82,6 @@ void set_up(PE& object, const DESIGN_ELEMENT& element)
     object.set_base_vexo_result(element.m_base_vexo.m_result);
 }
 
-void collect_toggle_rates(const PE& object, const DESIGN_ELEMENT& element, ELEMENT_RESULT& result)
-{
-    const std::vector<PE_TOGGLE_RATE>& rates = object.get_toggle_rates();
-    result.m_toggle_rates.reserve(rates.size());
-    for (std::size_t index = 0; index < rates.size(); ++index) {
-        TOGGLE_RATE_RESULT rate;
-        rate.m_port = rates[index].m_port;
-        rate.m_rate = rates[index].m_rate;
-        // The element sets one rate per port of the map, in the map's order.
-        if (element.m_port_attr_map && index < element.m_port_attr_map->m_ports.size()) {
-            const DESIGN_PORT& port = element.m_port_attr_map->m_ports[index];
-            if (port.m_kind == rate.m_port && port.m_attributes.size() == 1) {
-                rate.m_attribute = port.m_attributes.front();
-                rate.m_frequency = object.get_attribute_value(kind(*rate.m_attribute));
-            }
-        }
-        result.m_toggle_rates.push_back(std::move(rate));
-    }
-}
-
 // Splits the report entries into those that the engine's part wrote and
 // those that the element added or changed.
 void collect_vexo(const PE& object, const DESIGN_ELEMENT& element, bool returned,
@@ -166,8 +115,13 @@ class FLOW_RUN
 {
 public:
     FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options)
-        : m_design(design), m_options(options), m_elements(design.element_count())
-    {}
+        : m_design(design), m_options(options)
+    {
+        m_result.m_graph = std::make_unique<GRX_MICRO_TNODES_DAG>();
+        m_result.m_objects.resize(design.element_count());
+        m_nodes.resize(design.element_count());
+        m_top_levels.resize(design.element_count());
+    }
 
     RUN_RESULT run()
     {
@@ -179,11 +133,9 @@ public:
                  [](PE& object, ELEMENT_RESULT&) { object.annotate_power(); });
         });
         phase("annotate_toggle_rate", [this](std::size_t index) {
-            call(index, OPERATION::ANNOTATE_TOGGLE_RATE,
-                 [this](PE& object, ELEMENT_RESULT& result) {
-                     annotate_toggle_rate(result.m_block->m_class, object);
-                     collect_toggle_rates(object, *result.m_element, result);
-                 });
+            call(index, OPERATION::ANNOTATE_TOGGLE_RATE, [](PE& object, ELEMENT_RESULT& result) {
+                annotate_toggle_rate(result.m_block->m_class, object);
+            });
         });
         phase("scale_dynamic_power_at_vid_max", [this](std::size_t index) {
             call(index, OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX,
@@ -206,9 +158,6 @@ public:
                 collect_vexo(object, *result.m_element, returned, report_info, values, result);
             });
         });
-        for (std::size_t index = 0; index < m_result.m_elements.size(); ++index) {
-            observe_codes(index);
-        }
         total();
         return std::move(m_result);
     }
@@ -235,11 +184,12 @@ private:
         int id = 0;
         for (const DESIGN_BLOCK& block : m_design.m_blocks) {
             const std::size_t top_level = index;
-            const GRX_DAG_NODE top_node = m_graph.add_node(block.m_top_level.m_kind);
+            const GRX_DAG_NODE top_node = m_result.m_graph->add_node(block.m_top_level.m_kind);
             add_element(index++, ++id, block, block.m_top_level, top_node, top_level, true);
             for (const DESIGN_ELEMENT& sub_block : block.m_sub_blocks) {
                 add_element(index++, ++id, block, sub_block,
-                            m_graph.add_child(top_node, sub_block.m_kind), top_level, false);
+                            m_result.m_graph->add_child(top_node, sub_block.m_kind), top_level,
+                            false);
             }
         }
     }
@@ -249,16 +199,15 @@ private:
                      bool is_top_level)
     {
         if (element.m_port_attr_map) {
-            hang_port_attr_map(m_graph, node, *element.m_port_attr_map);
+            hang_port_attr_map(*m_result.m_graph, node, *element.m_port_attr_map);
         }
-        m_elements[index].m_node = node;
-        m_elements[index].m_top_level = top_level;
+        m_nodes[index] = node;
+        m_top_levels[index] = top_level;
         ELEMENT_RESULT& result = m_result.m_elements.emplace_back();
         result.m_block = &block;
         result.m_element = &element;
         result.m_id = id;
         result.m_is_top_level = is_top_level;
-        result.m_top_level_kind = block.m_top_level.m_kind;
         result.m_power.reserve(element.m_power.size());
         for (const auto& [rail, power] : element.m_power) {
             result.m_power.push_back(POWER_RESULT{rail, power, std::nullopt});
@@ -268,29 +217,29 @@ private:
     void construct(std::size_t index)
     {
         ELEMENT_RESULT& result = m_result.m_elements[index];
-        FLOW_ELEMENT& element = m_elements[index];
+        std::unique_ptr<PE>& object = m_result.m_objects[index];
         PE* parent = nullptr;
         if (!result.m_is_top_level) {
-            parent = m_elements[element.m_top_level].m_object.get();
+            parent = m_result.m_objects[m_top_levels[index]].get();
             if (parent == nullptr) {
                 result.m_skipped = true;
                 return;
             }
         }
         guarded(result, OPERATION::CONSTRUCT, [&] {
-            element.m_object = construct_element(result.m_block->m_class, result.m_id,
-                                                 kind(result.m_element->m_kind), element.m_node,
-                                                 parent, result.instance_path());
-            set_up(*element.m_object, *result.m_element);
+            object = construct_element(result.m_block->m_class, result.m_id,
+                                       kind(result.m_element->m_kind), m_nodes[index], parent,
+                                       result.instance_path());
+            set_up(*object, *result.m_element);
         });
-        result.m_constructed = element.m_object != nullptr;
+        result.m_constructed = object != nullptr;
     }
 
     template <class OPERATION_BODY>
     void call(std::size_t index, OPERATION operation, OPERATION_BODY&& body)
     {
         ELEMENT_RESULT& result = m_result.m_elements[index];
-        PE* object = m_elements[index].m_object.get();
+        PE* object = m_result.m_objects[index].get();
         if (object == nullptr || result.m_internal_error) {
             return;
         }
@@ -310,7 +259,6 @@ private:
                                                             error.line(), error.message()};
             ++m_result.m_internal_errors;
             if (!m_options.m_keep_going) {
-                observe_codes_of(result, m_elements[&result - m_result.m_elements.data()]);
                 throw FLOW_STOPPED(std::move(result));
             }
             return;
@@ -328,25 +276,6 @@ private:
                                                            message.m_level,
                                                            std::move(message.m_text)});
         }
-    }
-
-    void observe_codes(std::size_t index)
-    {
-        observe_codes_of(m_result.m_elements[index], m_elements[index]);
-    }
-
-    static void observe_codes_of(ELEMENT_RESULT& result, const FLOW_ELEMENT& element)
-    {
-        const PE* object = element.m_object.get();
-        if (object == nullptr) {
-            return;
-        }
-        result.m_top_level_kind = object->get_top_level_type();
-        result.m_category = object->get_category();
-        result.m_model_group = object->get_model_group();
-        result.m_ippwrmod_calls = object->get_ippwrmod_calls();
-        // Also the rates set before a check failed part of the way through.
-        collect_toggle_rates(*object, *result.m_element, result);
     }
 
     void total()
@@ -372,10 +301,11 @@ private:
 
     const DESIGN& m_design;
     const ENGINE_FLOW::OPTIONS& m_options;
-    // Declared before the elements: the graph outlives them.
-    GRX_MICRO_TNODES_DAG m_graph;
-    ELEMENT_SET m_elements;
     RUN_RESULT m_result;
+    // Where each element is in the graph, and the index of its block's
+    // top-level element.
+    std::vector<GRX_DAG_NODE> m_nodes;
+    std::vector<std::size_t> m_top_levels;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "reference_host/json_report.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "host/grx_micro_tnodes_enum.h"
 #include "reference_host/json_writer.h"
 #include "reference_host/report_format.h"
@@ -8,13 +11,32 @@ namespace pe_kv_host {
 
 namespace {
 
-void kind_member(JSON_WRITER& json, std::string_view name, std::string_view text_name,
-                 std::int32_t kind)
+// The host's texts of the kinds, made once each: a design has few kinds and
+// many elements.
+class KIND_TEXTS
+{
+public:
+    const std::string& operator()(std::int32_t kind)
+    {
+        auto found = m_texts.find(kind);
+        if (found == m_texts.end()) {
+            found =
+                m_texts.emplace(kind, grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(kind))).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::int32_t, std::string> m_texts;
+};
+
+void kind_member(JSON_WRITER& json, KIND_TEXTS& texts, std::string_view name,
+                 std::string_view text_name, std::int32_t kind)
 {
     json.key(name);
     json.value(kind);
     json.key(text_name);
-    json.value(grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(kind)));
+    json.value(texts(kind));
 }
 
 // A classification code, null while unset.
@@ -41,11 +63,11 @@ void entries_member(JSON_WRITER& json, std::string_view name,
     json.end_object();
 }
 
-void write_toggle_rates(JSON_WRITER& json, const ELEMENT_RESULT& element)
+void write_toggle_rates(JSON_WRITER& json, const std::vector<TOGGLE_RATE_RESULT>& rates)
 {
     json.key("toggle_rates");
     json.begin_array();
-    for (const TOGGLE_RATE_RESULT& rate : element.m_toggle_rates) {
+    for (const TOGGLE_RATE_RESULT& rate : rates) {
         json.begin_object();
         json.key("port");
         json.value(rate.m_port);
@@ -148,8 +170,11 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RESULT& element)
     json.end_object();
 }
 
-void write_element(JSON_WRITER& json, const ELEMENT_RESULT& element)
+void write_element(JSON_WRITER& json, const RUN_RESULT& result, std::size_t index,
+                   std::vector<TOGGLE_RATE_RESULT>& rates, KIND_TEXTS& texts)
 {
+    const ELEMENT_RESULT& element = result.m_elements[index];
+    const ELEMENT_STATE state = result.state(index);
     json.begin_object();
     json.key("id");
     json.value(element.m_id);
@@ -159,23 +184,26 @@ void write_element(JSON_WRITER& json, const ELEMENT_RESULT& element)
     json.value(element_class_name(element.m_block->m_class));
     json.key("role");
     json.value(element.m_is_top_level ? "top_level" : "sub_block");
-    kind_member(json, "kind", "kind_text", element.m_element->m_kind);
-    kind_member(json, "top_level_kind", "top_level_kind_text", element.m_top_level_kind);
+    kind_member(json, texts, "kind", "kind_text", element.m_element->m_kind);
+    kind_member(json, texts, "top_level_kind", "top_level_kind_text", state.m_top_level_kind);
     json.key("instance_path");
     json.value(element.instance_path());
     json.key("used");
     json.value(element.m_element->m_used);
     json.key("status");
     json.value(element.status());
-    code_member(json, "category", element.m_category);
-    code_member(json, "model_group", element.m_model_group);
+    code_member(json, "category", state.m_category);
+    code_member(json, "model_group", state.m_model_group);
     json.key("ippwrmod_calls");
     json.begin_array();
-    for (const bool use_default_model : element.m_ippwrmod_calls) {
-        json.value(use_default_model);
+    if (state.m_ippwrmod_calls != nullptr) {
+        for (const bool use_default_model : *state.m_ippwrmod_calls) {
+            json.value(use_default_model);
+        }
     }
     json.end_array();
-    write_toggle_rates(json, element);
+    result.toggle_rates(index, rates);
+    write_toggle_rates(json, rates);
     write_power(json, element);
     write_vexo(json, element);
     write_debug_messages(json, element);
@@ -187,14 +215,17 @@ void write_element(JSON_WRITER& json, const ELEMENT_RESULT& element)
 
 void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output)
 {
-    JSON_WRITER json(output);
+    // An element or a total a line: a diff of two reports shows which changed.
+    JSON_WRITER json(output, 2);
     json.begin_object();
     json.key("format_version");
     json.value(REPORT_FORMAT_VERSION);
     json.key("elements");
     json.begin_array();
-    for (const ELEMENT_RESULT& element : result.m_elements) {
-        write_element(json, element);
+    std::vector<TOGGLE_RATE_RESULT> rates;
+    KIND_TEXTS texts;
+    for (std::size_t index = 0; index < result.m_elements.size(); ++index) {
+        write_element(json, result, index, rates, texts);
     }
     json.end_array();
     json.key("totals");

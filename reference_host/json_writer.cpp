@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/compile.h>
+
 namespace pe_kv_host {
 
 void JSON_WRITER::begin_object()
@@ -33,7 +35,11 @@ void JSON_WRITER::key(std::string_view name)
     level.m_empty = false;
     new_line();
     string(name);
-    m_output.write(": ");
+    if (on_lines()) {
+        m_output.write(": ");
+    } else {
+        m_output.put(':');
+    }
     m_after_key = true;
 }
 
@@ -52,20 +58,22 @@ void JSON_WRITER::value(bool flag)
 void JSON_WRITER::value(std::int64_t number)
 {
     before_value();
-    m_output.print("{}", number);
+    const fmt::format_int text(number);
+    m_output.buffer().append(text.data(), text.data() + text.size());
 }
 
 void JSON_WRITER::value(std::size_t number)
 {
     before_value();
-    m_output.print("{}", number);
+    const fmt::format_int text(number);
+    m_output.buffer().append(text.data(), text.data() + text.size());
 }
 
 void JSON_WRITER::value(double number)
 {
     before_value();
     if (std::isfinite(number)) {
-        m_output.print("{}", number);
+        fmt::format_to(fmt::appender(m_output.buffer()), FMT_COMPILE("{}"), number);
     } else {
         m_output.write("null");
     }
@@ -75,7 +83,7 @@ void JSON_WRITER::value(float number)
 {
     before_value();
     if (std::isfinite(number)) {
-        m_output.print("{}", number);
+        fmt::format_to(fmt::appender(m_output.buffer()), FMT_COMPILE("{}"), number);
     } else {
         m_output.write("null");
     }
@@ -97,8 +105,9 @@ void JSON_WRITER::begin(char bracket, bool object)
 void JSON_WRITER::end(char bracket)
 {
     const bool empty = m_levels.back().m_empty;
+    const bool lines = on_lines();
     m_levels.pop_back();
-    if (!empty) {
+    if (!empty && lines) {
         new_line();
     }
     m_output.put(bracket);
@@ -123,6 +132,9 @@ void JSON_WRITER::before_value()
 
 void JSON_WRITER::new_line()
 {
+    if (!on_lines()) {
+        return;
+    }
     fmt::memory_buffer& buffer = m_output.buffer();
     buffer.push_back('\n');
     for (std::size_t depth = 0; depth < m_levels.size(); ++depth) {
@@ -135,9 +147,18 @@ void JSON_WRITER::string(std::string_view text)
     static constexpr char HEX[] = "0123456789abcdef";
     fmt::memory_buffer& buffer = m_output.buffer();
     buffer.push_back('"');
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    // Most texts need no escape: they go in runs between the characters
+    // that do.
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* at = run; at != end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        buffer.append(run, at);
+        run = at + 1;
+        switch (byte) {
         case '"':
             buffer.append(std::string_view("\\\""));
             break;
@@ -153,16 +174,14 @@ void JSON_WRITER::string(std::string_view text)
         case '\r':
             buffer.append(std::string_view("\\r"));
             break;
-        default:
-            if (byte < 0x20) {
-                const char escaped[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0xF]};
-                buffer.append(escaped, escaped + sizeof escaped);
-            } else {
-                buffer.push_back(c);
-            }
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0xF]};
+            buffer.append(escaped, escaped + sizeof escaped);
             break;
         }
+        }
     }
+    buffer.append(run, end);
     buffer.push_back('"');
     m_output.flush_if_full();
 }

@@ -8,14 +8,20 @@
 
 namespace pe_kv_host {
 
-// Writes indented JSON, two spaces a level, one member or element a line,
-// in the order of the calls: the same report always gives the same text.
-// Numbers are written in the shortest form that reads back to the same
-// value; one that is not finite, which JSON cannot hold, as null.
+// Writes JSON in the order of the calls, so that the same report always
+// gives the same text: indented by two spaces a level, one member or element
+// a line, down to the depth given to the constructor; below it, a value is
+// written on one line without blanks. Numbers are written in the shortest
+// form that reads back to the same value; one that is not finite, which
+// JSON cannot hold, as null.
 class JSON_WRITER
 {
 public:
-    explicit JSON_WRITER(REPORT_OUTPUT& output) : m_output(output) {}
+    // `line_depth`: the depth of the containers whose values each take one
+    // line (1, the document's members; 2, also their elements).
+    JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth)
+        : m_output(output), m_line_depth(line_depth)
+    {}
 
     void begin_object();
     void end_object();
@@ -52,7 +58,10 @@ private:
     void new_line();
     void string(std::string_view text);
 
+    bool on_lines() const noexcept { return m_levels.size() <= m_line_depth; }
+
     REPORT_OUTPUT& m_output;
+    std::size_t m_line_depth;
     std::vector<LEVEL> m_levels;
     bool m_after_key = false;
 };

@@ -1,11 +1,13 @@
 #include "reference_host/reference_host_cli.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -35,6 +37,32 @@ struct OPTIONS
     std::optional<std::string> m_output;
     bool m_keep_going = false;
     int m_debug_level = 0;
+    bool m_timings = false;
+};
+
+// The time of each phase of the run and the peak memory after it, on
+// standard error, for measuring the host on large designs.
+class PHASE_TIMER
+{
+public:
+    explicit PHASE_TIMER(bool enabled) : m_enabled(enabled) {}
+
+    void done(const char* phase)
+    {
+        if (!m_enabled) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        fmt::print(stderr, "{}: {:<8} {:9.3f} s, peak memory {} MiB\n", PROGRAM, phase,
+                   std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024);
+        m_last = now;
+    }
+
+private:
+    bool m_enabled;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
 };
 
 void print_stopped(const FLOW_STOPPED& stopped)
@@ -69,6 +97,7 @@ void write_output(const OPTIONS& options, const RUN_RESULT& result)
 int run(const OPTIONS& options)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
+    PHASE_TIMER timer(options.m_timings);
     DESIGN design;
     try {
         design = load_design(options.m_design);
@@ -76,6 +105,7 @@ int run(const OPTIONS& options)
         fmt::print(stderr, "{}: error: {}\n", PROGRAM, error.what());
         return EXIT_STATUS_BAD_INPUT;
     }
+    timer.done("load");
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     RUN_RESULT result;
     try {
@@ -86,7 +116,9 @@ int run(const OPTIONS& options)
         return EXIT_STATUS_INTERNAL_ERROR;
     }
     progress.finish();
+    timer.done("flow");
     write_output(options, result);
+    timer.done("report");
     if (result.m_internal_errors != 0) {
         fmt::print(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM,
                    result.m_internal_errors, result.m_internal_errors == 1 ? "" : "s");
@@ -119,6 +151,9 @@ int run_reference_host(int argc, char** argv)
                    "Show the debug messages of level N and below on standard error")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
+    app.add_flag("--timings", options.m_timings,
+                 "Show the time and peak memory of loading, the flow and the report on "
+                 "standard error");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/grx_micro_tnodes_dag.h"
+#include "host/pe.h"
 #include "reference_host/design.h"
 
 namespace pe_kv_host {
@@ -85,11 +88,6 @@ struct ELEMENT_RESULT
     // Set when the element was never constructed because its block's
     // top-level element was not.
     bool m_skipped = false;
-    std::int32_t m_top_level_kind = 0;
-    int m_category = -1;
-    int m_model_group = -1;
-    std::vector<bool> m_ippwrmod_calls;
-    std::vector<TOGGLE_RATE_RESULT> m_toggle_rates;
     std::vector<POWER_RESULT> m_power;
     std::optional<VEXO_RESULT> m_vexo;
     std::vector<DEBUG_RECORD> m_debug_messages;
@@ -110,11 +108,49 @@ struct RAIL_TOTAL
     std::size_t m_elements = 0;
 };
 
-struct RUN_RESULT
+// What the element's base holds after the flow.
+struct ELEMENT_STATE
 {
+    std::int32_t m_top_level_kind = 0;
+    int m_category = -1;
+    int m_model_group = -1;
+    // The argument of every annotate_power_ippwrmod call.
+    const std::vector<bool>* m_ippwrmod_calls = nullptr;
+};
+
+// The results of a run, and the graph and elements of the run: they stay
+// alive until the result is destroyed, so that the report reads what the
+// elements hold, as the engine does, without a copy.
+class RUN_RESULT
+{
+public:
+    RUN_RESULT();
+    RUN_RESULT(RUN_RESULT&&) noexcept;
+    RUN_RESULT& operator=(RUN_RESULT&&) noexcept;
+    // Destroys the elements, in the reverse order of their construction,
+    // then the graph.
+    ~RUN_RESULT();
+
     std::vector<ELEMENT_RESULT> m_elements;
     std::vector<RAIL_TOTAL> m_totals;
     std::size_t m_internal_errors = 0;
+
+    // The element of m_elements[index]; null if it was never constructed.
+    const PE* object(std::size_t index) const noexcept
+    {
+        return index < m_objects.size() ? m_objects[index].get() : nullptr;
+    }
+    ELEMENT_STATE state(std::size_t index) const;
+    // Every toggle rate that the element set, in order, with the attribute
+    // node and frequency text of its port, into `rates`.
+    void toggle_rates(std::size_t index, std::vector<TOGGLE_RATE_RESULT>& rates) const;
+
+    // For the flow, which builds them.
+    std::unique_ptr<GRX_MICRO_TNODES_DAG> m_graph;
+    std::vector<std::unique_ptr<PE>> m_objects;
+
+private:
+    void destroy() noexcept;
 };
 
 } // namespace pe_kv_host

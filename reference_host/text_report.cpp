@@ -38,15 +38,15 @@ void line(REPORT_OUTPUT& output, std::string_view label, std::string_view value)
     output.print("  {:<{}}{}\n", label, LABEL_WIDTH - 2, value);
 }
 
-void write_toggle_rates(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
+void write_toggle_rates(REPORT_OUTPUT& output, const std::vector<TOGGLE_RATE_RESULT>& rates)
 {
-    if (element.m_toggle_rates.empty()) {
+    if (rates.empty()) {
         line(output, "toggle rates", "none");
         return;
     }
     line(output, "toggle rates",
          fmt::format("{:<12}{:<12}{:<20}{}", "port", "attribute", "frequency", "rate"));
-    for (const TOGGLE_RATE_RESULT& rate : element.m_toggle_rates) {
+    for (const TOGGLE_RATE_RESULT& rate : rates) {
         line(output, "",
              fmt::format("{:<12}{:<12}{:<20}{}", rate.m_port, optional_text(rate.m_attribute),
                          rate.m_frequency.empty() ? "-" : rate.m_frequency, rate.m_rate));
@@ -88,27 +88,34 @@ void write_vexo(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
     write_entries(output, "value", element.m_vexo->m_values);
 }
 
-void write_element(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
+void write_element(REPORT_OUTPUT& output, const RUN_RESULT& result, std::size_t index,
+                   std::vector<TOGGLE_RATE_RESULT>& rates)
 {
+    const ELEMENT_RESULT& element = result.m_elements[index];
+    const ELEMENT_STATE state = result.state(index);
     output.print("#{} {} {}, block {}\n", element.m_id,
                  element_class_name(element.m_block->m_class),
                  element.m_is_top_level ? "top level" : "sub-block", element.m_block->m_instance);
     line(output, "kind", kind_text(element.m_element->m_kind));
-    line(output, "top-level kind", kind_text(element.m_top_level_kind));
+    line(output, "top-level kind", kind_text(state.m_top_level_kind));
     line(output, "path", element.instance_path());
     line(output, "used", element.m_element->m_used ? "yes" : "no");
     line(output, "status", element.status());
-    line(output, "category", code_text(element.m_category));
-    line(output, "model group", code_text(element.m_model_group));
-    if (element.m_ippwrmod_calls.empty()) {
+    line(output, "category", code_text(state.m_category));
+    line(output, "model group", code_text(state.m_model_group));
+    static const std::vector<bool> NO_CALLS;
+    const std::vector<bool>& calls =
+        state.m_ippwrmod_calls != nullptr ? *state.m_ippwrmod_calls : NO_CALLS;
+    if (calls.empty()) {
         line(output, "ip power model", "not annotated");
     }
-    for (const bool use_default_model : element.m_ippwrmod_calls) {
+    for (const bool use_default_model : calls) {
         line(output, "ip power model",
              use_default_model ? "annotate_power_ippwrmod(true)"
                                : "annotate_power_ippwrmod(false)");
     }
-    write_toggle_rates(output, element);
+    result.toggle_rates(index, rates);
+    write_toggle_rates(output, rates);
     write_power(output, element);
     write_vexo(output, element);
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
@@ -131,8 +138,9 @@ void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output)
 {
     output.print("pe-kv-host report: {} elements, {} internal errors\n\n", result.m_elements.size(),
                  result.m_internal_errors);
-    for (const ELEMENT_RESULT& element : result.m_elements) {
-        write_element(output, element);
+    std::vector<TOGGLE_RATE_RESULT> rates;
+    for (std::size_t index = 0; index < result.m_elements.size(); ++index) {
+        write_element(output, result, index, rates);
     }
     output.print("Totals per rail\n");
     if (result.m_totals.empty()) {

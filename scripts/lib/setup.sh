@@ -7,7 +7,7 @@ PE_KV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 PE_KV_PACKAGES=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev
     libfmt-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcli11-dev libsimdjson-dev abigail-tools binutils
+    nlohmann-json3-dev libcli11-dev libsimdjson-dev libjemalloc-dev abigail-tools binutils
     python3 python3-jsonschema
 )
 

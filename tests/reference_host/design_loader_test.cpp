@@ -1,5 +1,7 @@
 #include "reference_host/design_loader.h"
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -119,6 +121,52 @@ TEST(DesignLoader, ReadsEscapedTextsAndNumbersExactly)
               std::make_pair(std::string("k/~"), std::string("v\n")));
     EXPECT_EQ(top.m_base_vexo.m_values.at(0).second, 3.4028234e38F);
     EXPECT_EQ(top.m_base_vexo.m_values.at(1).second, 0.1F) << "rounded once, to the nearest float";
+}
+
+TEST(DesignLoader, BracketsAndQuotesInsideTextsAreText)
+{
+    const DESIGN design = parse(R"({"format_version": 1, "blocks": [
+        {"instance": "a]}[{\"\\", "top_level_kind": 8292, "description": "}],"},
+        {"instance": "b", "top_level_kind": 8809}], "description": "]"})");
+    ASSERT_EQ(design.m_blocks.size(), 2U);
+    EXPECT_EQ(design.m_blocks[0].m_instance, "a]}[{\"\\");
+    EXPECT_EQ(design.m_blocks[1].m_class, ELEMENT_CLASS::ZEB);
+}
+
+// A file read in several pieces: blocks cross the pieces, and the lines of
+// an error far down still count from the start of the file.
+TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
+{
+    std::string text = "{\"format_version\": 1,\n\"blocks\": [\n";
+    const std::string padding(700, 'x');
+    constexpr int BLOCKS = 4000;
+    for (int block = 0; block < BLOCKS; ++block) {
+        text += "{\"instance\": \"top/b" + std::to_string(block) +
+                "\", \"top_level_kind\": 8292,\n \"description\": \"" + padding + "\"},\n";
+    }
+    const std::string good = text + "{\"instance\": \"last\", \"top_level_kind\": 8809}]}\n";
+    const std::string bad =
+        text + "{\"instance\": \"last\", \"top_level_kind\": 8809,\n\"x\": 1}]}\n";
+    const std::string path = testing::TempDir() + "/pe_kv_large_design.json";
+    {
+        std::ofstream(path, std::ios::binary) << good;
+    }
+    ASSERT_GT(good.size(), std::size_t(2) << 20);
+    const DESIGN design = load_design(path);
+    ASSERT_EQ(design.m_blocks.size(), BLOCKS + 1U);
+    EXPECT_EQ(design.m_blocks[BLOCKS - 1].m_instance, "top/b" + std::to_string(BLOCKS - 1));
+    EXPECT_EQ(design.m_blocks[BLOCKS].m_class, ELEMENT_CLASS::ZEB);
+    {
+        std::ofstream(path, std::ios::binary) << bad;
+    }
+    try {
+        load_design(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const DESIGN_ERROR& error) {
+        EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS) + "/x");
+        EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
+    }
+    std::remove(path.c_str());
 }
 
 struct BAD_INPUT
@@ -245,6 +293,30 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"map_without_ports",
                   one_block("\"sub_blocks\": [{\"kind\": 8332, \"port_attr_map\": {}}]"),
                   "/blocks/0/sub_blocks/0/port_attr_map", 1, "missing required field \"ports\""},
+        BAD_INPUT{"no_comma_between_members", "{\"format_version\": 1\n\"blocks\": []}",
+                  std::nullopt, 2,
+                  "malformed JSON at column 1: expected ',' or '}' after a member"},
+        BAD_INPUT{"no_comma_between_blocks",
+                  HEAD + "{\"instance\": \"a\", \"top_level_kind\": 8292}\n"
+                         "{\"instance\": \"b\", \"top_level_kind\": 8292}]}",
+                  std::nullopt, 2, "malformed JSON at column 1: expected ',' or ']' after a block"},
+        BAD_INPUT{"blocks_unclosed", HEAD + "{\"instance\": \"a\", \"top_level_kind\": 8292},\n",
+                  std::nullopt, 2, "the text ends where a value was expected"},
+        BAD_INPUT{"bracket_mismatch", HEAD + "{\"instance\": \"a\",\n \"sub_blocks\": [}]}",
+                  std::nullopt, 2, "malformed JSON at column 17: unexpected '}'"},
+        BAD_INPUT{"string_unclosed", HEAD + "{\"instance\": \"a}]}", std::nullopt, 1,
+                  "the text ends inside a string"},
+        BAD_INPUT{"member_name_not_string", "{format_version: 1}", std::nullopt, 1,
+                  "malformed JSON at column 2: expected a member name, a string"},
+        BAD_INPUT{"blocks_first", "{\"blocks\": [], \"format_version\": 1}", "", 1,
+                  "missing required field \"format_version\""},
+        BAD_INPUT{"blocks_twice", "{\"format_version\": 1, \"blocks\": [],\n \"blocks\": []}",
+                  "/blocks", 2, "duplicate field \"blocks\""},
+        BAD_INPUT{"invalid_utf8", HEAD + "{\"instance\": \"\xff\", \"top_level_kind\": 8292}]}",
+                  std::nullopt, 1, "malformed JSON"},
+        BAD_INPUT{"control_in_string",
+                  HEAD + "{\"instance\": \"a\tb\", \"top_level_kind\": 8292}]}", std::nullopt, 1,
+                  "malformed JSON"},
         BAD_INPUT{"unknown_base_vexo_field",
                   one_block("\"top_level\": {\"base_vexo\": {\"ok\": 1}}"),
                   "/blocks/0/top_level/base_vexo/ok", 1, "unknown field \"ok\""}),
