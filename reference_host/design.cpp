@@ -2,10 +2,30 @@
 
 namespace pe_kv_host {
 
+DESIGN_ELEMENT_EXTRAS& DESIGN_ELEMENT::extras()
+{
+    if (!m_extras) {
+        m_extras = std::make_unique<DESIGN_ELEMENT_EXTRAS>();
+    }
+    return *m_extras;
+}
+
+const DESIGN_ELEMENT_EXTRAS& DESIGN_ELEMENT::extras() const
+{
+    static const DESIGN_ELEMENT_EXTRAS NONE;
+    return m_extras ? *m_extras : NONE;
+}
+
+const DESIGN_BASE_VEXO& DESIGN_ELEMENT::base_vexo() const
+{
+    static const DESIGN_BASE_VEXO DEFAULT;
+    return m_base_vexo ? *m_base_vexo : DEFAULT;
+}
+
 std::vector<std::int32_t> DESIGN_ELEMENT::port_names() const
 {
-    if (m_port_names) {
-        return *m_port_names;
+    if (extras().m_port_names) {
+        return *extras().m_port_names;
     }
     std::vector<std::int32_t> names;
     if (m_port_attr_map) {

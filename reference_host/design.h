@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/pe_heat_source_type.h"
+#include "host/pe_shared_string.h"
 #include "reference_host/element_class.h"
 
 namespace pe_kv_host {
@@ -54,32 +57,46 @@ struct DESIGN_BASE_VEXO
     std::vector<std::pair<std::string, float>> m_values;
 };
 
-// One element: the block's top-level element or one of its sub-blocks.
+// What few elements of a design give: held apart from the element.
+struct DESIGN_ELEMENT_EXTRAS
+{
+    // Empty: the block's instance path.
+    std::optional<std::string> m_instance_path;
+    std::vector<std::pair<std::string, std::string>> m_attributes;
+    std::vector<std::pair<std::int32_t, std::string>> m_kind_attributes;
+    // Empty: the kinds of the map's ports, in order.
+    std::optional<std::vector<std::int32_t>> m_port_names;
+};
+
+// One element: the block's top-level element or one of its sub-blocks. A
+// design may hold millions, so what is shared or rare is held apart.
 struct DESIGN_ELEMENT
 {
     std::int32_t m_kind = 0;
-    // Empty: the block's instance path.
-    std::optional<std::string> m_instance_path;
-    bool m_used = true;
-    std::vector<std::pair<std::string, std::string>> m_attributes;
-    std::vector<std::pair<std::int32_t, std::string>> m_kind_attributes;
-    std::string m_global_heat_source;
-    std::string m_local_heat_source;
-    bool m_vid_bin = false;
     std::int32_t m_vid_max_voltage = 0;
+    bool m_used = true;
+    bool m_vid_bin = false;
+    // Whether the engine collects report entries from the element: by default
+    // only from the sub-block kind of its class that carries them.
+    bool m_get_vexo_info = false;
+    // Shared with the block's defaults where the element takes them.
+    PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
+    PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;
     // Nominal voltage per supply rail.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_supplies;
-    // Empty: the kinds of the map's ports, in order.
-    std::optional<std::vector<std::int32_t>> m_port_names;
     std::optional<DESIGN_PORT_MAP> m_port_attr_map;
     // The dynamic power per rail that the engine passes through the scaling,
     // in the order of the calls.
     std::vector<std::pair<std::int32_t, double>> m_power;
-    DESIGN_BASE_VEXO m_base_vexo;
-    // Whether the engine collects report entries from the element: by default
-    // only from the sub-block kind of its class that carries them.
-    bool m_get_vexo_info = false;
+    // Null: the engine's part returns true and writes only its "pe_type".
+    std::shared_ptr<const DESIGN_BASE_VEXO> m_base_vexo;
+    std::unique_ptr<DESIGN_ELEMENT_EXTRAS> m_extras;
 
+    // The extras, made when first asked for.
+    DESIGN_ELEMENT_EXTRAS& extras();
+    // The extras, or none at all.
+    const DESIGN_ELEMENT_EXTRAS& extras() const;
+    const DESIGN_BASE_VEXO& base_vexo() const;
     // The port names that the element gets.
     std::vector<std::int32_t> port_names() const;
 };
@@ -95,7 +112,8 @@ struct DESIGN_BLOCK
 
     const std::string& instance_path(const DESIGN_ELEMENT& element) const
     {
-        return element.m_instance_path ? *element.m_instance_path : m_instance;
+        const std::optional<std::string>& own = element.extras().m_instance_path;
+        return own ? *own : m_instance;
     }
 };
 

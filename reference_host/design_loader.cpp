@@ -877,7 +877,7 @@ private:
                 case BLOCK_ATTRIBUTES:
                     read_named_map(child, child_path,
                                    "an object of attribute values by attribute name",
-                                   block.m_top_level.m_attributes,
+                                   block.m_top_level.extras().m_attributes,
                                    [this](JSON_VALUE attribute, const JSON_PATH& attribute_path) {
                                        return read_string(attribute, attribute_path);
                                    });
@@ -967,7 +967,7 @@ private:
                               DESIGN_ELEMENT& element) const
     {
         read_kind_map(value, path, "an object of attribute values by attribute kind",
-                      element.m_kind_attributes,
+                      element.extras().m_kind_attributes,
                       [this](JSON_VALUE attribute, const JSON_PATH& attribute_path) {
                           return read_string(attribute, attribute_path);
                       });
@@ -1020,14 +1020,14 @@ private:
             element.m_kind = read_int32(value, path);
             return;
         case INSTANCE_PATH:
-            element.m_instance_path = read_string(value, path);
+            element.extras().m_instance_path = read_string(value, path);
             return;
         case USED:
             element.m_used = read_bool(value, path);
             return;
         case ATTRIBUTES:
             read_named_map(value, path, "an object of attribute values by attribute name",
-                           element.m_attributes,
+                           element.extras().m_attributes,
                            [this](JSON_VALUE attribute, const JSON_PATH& attribute_path) {
                                return read_string(attribute, attribute_path);
                            });
@@ -1036,10 +1036,12 @@ private:
             read_kind_attributes(value, path, element);
             return;
         case GLOBAL_HEAT_SOURCE:
-            element.m_global_heat_source = read_string(value, path);
+            element.m_global_heat_source =
+                PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>(read_string(value, path));
             return;
         case LOCAL_HEAT_SOURCE:
-            element.m_local_heat_source = read_string(value, path);
+            element.m_local_heat_source =
+                PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE>(read_string(value, path));
             return;
         case VID_BIN:
             element.m_vid_bin = read_bool(value, path);
@@ -1055,7 +1057,7 @@ private:
                           });
             return;
         case PORT_NAMES:
-            element.m_port_names = read_int32_array(value, path, "an array of port kinds");
+            element.extras().m_port_names = read_int32_array(value, path, "an array of port kinds");
             return;
         case PORT_ATTR_MAP:
             port_attr_map = read_port_attr_map(value, path, port_attr_map_has_kind);
@@ -1067,7 +1069,8 @@ private:
                           });
             return;
         case BASE_VEXO:
-            element.m_base_vexo = read_base_vexo(value, path);
+            element.m_base_vexo =
+                std::make_shared<const DESIGN_BASE_VEXO>(read_base_vexo(value, path));
             return;
         case GET_VEXO_INFO:
             element.m_get_vexo_info = read_bool(value, path);

@@ -42,19 +42,17 @@ void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node, const DE
 void set_up(PE& object, const DESIGN_ELEMENT& element)
 {
     object.set_used(element.m_used);
-    for (const auto& [name, value] : element.m_attributes) {
+    for (const auto& [name, value] : element.extras().m_attributes) {
         object.set_attribute_value(name, value);
     }
-    for (const auto& [attribute_kind, value] : element.m_kind_attributes) {
+    for (const auto& [attribute_kind, value] : element.extras().m_kind_attributes) {
         object.set_attribute_value(kind(attribute_kind), value);
     }
     if (!element.m_global_heat_source.empty()) {
-        object.set_global_heat_source(
-            PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>(element.m_global_heat_source));
+        object.set_global_heat_source(element.m_global_heat_source);
     }
     if (!element.m_local_heat_source.empty()) {
-        object.set_local_heat_source(
-            PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE>(element.m_local_heat_source));
+        object.set_local_heat_source(element.m_local_heat_source);
     }
     object.set_vid_bin(element.m_vid_bin);
     object.set_vid_max_voltage(element.m_vid_max_voltage);
@@ -68,18 +66,19 @@ void set_up(PE& object, const DESIGN_ELEMENT& element)
         port_names.push_back(kind(name));
     }
     object.set_bcm_port_names(std::move(port_names));
-    if (!element.m_base_vexo.m_entries.empty()) {
-        object.set_base_vexo_entries(PE_VEXO_INFO_MAP(element.m_base_vexo.m_entries.begin(),
-                                                      element.m_base_vexo.m_entries.end()));
+    const DESIGN_BASE_VEXO& base_vexo = element.base_vexo();
+    if (!base_vexo.m_entries.empty()) {
+        object.set_base_vexo_entries(
+            PE_VEXO_INFO_MAP(base_vexo.m_entries.begin(), base_vexo.m_entries.end()));
     }
-    if (!element.m_base_vexo.m_values.empty()) {
+    if (!base_vexo.m_values.empty()) {
         PE_VEXO_VALUE_MAP values;
-        for (const auto& [key, value] : element.m_base_vexo.m_values) {
+        for (const auto& [key, value] : base_vexo.m_values) {
             values.set(key, value);
         }
         object.set_base_vexo_values(std::move(values));
     }
-    object.set_base_vexo_result(element.m_base_vexo.m_result);
+    object.set_base_vexo_result(base_vexo.m_result);
 }
 
 // Splits the report entries into those that the engine's part wrote and
@@ -92,7 +91,7 @@ void collect_vexo(const PE& object, const DESIGN_ELEMENT& element, bool returned
     vexo.m_result = returned;
     if (object.get_base_vexo_calls() > 0) {
         PE_VEXO_INFO_MAP base{{"pe_type", object.get_type_for_vexo()}};
-        for (const auto& [key, value] : element.m_base_vexo.m_entries) {
+        for (const auto& [key, value] : element.base_vexo().m_entries) {
             base[key] = value;
         }
         for (const auto& entry : report_info) {
@@ -108,7 +107,7 @@ void collect_vexo(const PE& object, const DESIGN_ELEMENT& element, bool returned
     }
     vexo.m_values.assign(values.begin(), values.end());
     std::sort(vexo.m_values.begin(), vexo.m_values.end());
-    result.m_vexo = std::move(vexo);
+    result.m_vexo = std::make_unique<VEXO_RESULT>(std::move(vexo));
 }
 
 class FLOW_RUN
@@ -144,6 +143,7 @@ public:
                          double scaled = power.m_before;
                          object.scale_dynamic_power_at_vid_max(kind(power.m_rail), scaled);
                          power.m_after = scaled;
+                         power.m_scaled = true;
                      }
                  });
         });
@@ -210,7 +210,7 @@ private:
         result.m_is_top_level = is_top_level;
         result.m_power.reserve(element.m_power.size());
         for (const auto& [rail, power] : element.m_power) {
-            result.m_power.push_back(POWER_RESULT{rail, power, std::nullopt});
+            result.m_power.push_back(POWER_RESULT{rail, false, power, 0.0});
         }
     }
 
@@ -255,8 +255,8 @@ private:
             body();
         } catch (const MSG_INTERNAL_ERROR& error) {
             take_debug_messages(result, operation);
-            result.m_internal_error = INTERNAL_ERROR_RECORD{operation, error.module(), error.file(),
-                                                            error.line(), error.message()};
+            result.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
+                operation, error.module(), error.file(), error.line(), error.message()});
             ++m_result.m_internal_errors;
             if (!m_options.m_keep_going) {
                 throw FLOW_STOPPED(std::move(result));
@@ -283,13 +283,13 @@ private:
         std::map<std::int32_t, RAIL_TOTAL> totals;
         for (const ELEMENT_RESULT& result : m_result.m_elements) {
             for (const POWER_RESULT& power : result.m_power) {
-                if (!power.m_after) {
+                if (!power.m_scaled) {
                     continue;
                 }
                 RAIL_TOTAL& total = totals[power.m_rail];
                 total.m_rail = power.m_rail;
                 total.m_before += power.m_before;
-                total.m_after += *power.m_after;
+                total.m_after += power.m_after;
                 ++total.m_elements;
             }
         }

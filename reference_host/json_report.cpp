@@ -97,8 +97,8 @@ void write_power(JSON_WRITER& json, const ELEMENT_RESULT& element)
         json.key("before");
         json.value(power.m_before);
         json.key("after");
-        if (power.m_after) {
-            json.value(*power.m_after);
+        if (power.m_scaled) {
+            json.value(power.m_after);
         } else {
             json.null();
         }

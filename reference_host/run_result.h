@@ -42,9 +42,10 @@ struct TOGGLE_RATE_RESULT
 struct POWER_RESULT
 {
     std::int32_t m_rail = 0;
+    // Whether the scaling completed and m_after holds its result.
+    bool m_scaled = false;
     double m_before = 0.0;
-    // None when the scaling did not complete.
-    std::optional<double> m_after;
+    double m_after = 0.0;
 };
 
 // after / before, when both are known and the quotient is a number.
@@ -89,9 +90,11 @@ struct ELEMENT_RESULT
     // top-level element was not.
     bool m_skipped = false;
     std::vector<POWER_RESULT> m_power;
-    std::optional<VEXO_RESULT> m_vexo;
+    // What only some elements have is held apart: a design holds millions
+    // of elements.
+    std::unique_ptr<VEXO_RESULT> m_vexo;
     std::vector<DEBUG_RECORD> m_debug_messages;
-    std::optional<INTERNAL_ERROR_RECORD> m_internal_error;
+    std::unique_ptr<INTERNAL_ERROR_RECORD> m_internal_error;
 
     const std::string& instance_path() const { return m_block->instance_path(*m_element); }
     // "ok", "internal_error" or "skipped".

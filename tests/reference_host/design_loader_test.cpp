@@ -47,16 +47,16 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     EXPECT_EQ(block.m_class, ELEMENT_CLASS::VOSKA3);
     const DESIGN_ELEMENT& top = block.m_top_level;
     EXPECT_EQ(top.m_kind, 8292);
-    EXPECT_EQ(top.m_attributes.size(), 2U);
-    ASSERT_EQ(top.m_kind_attributes.size(), 2U);
-    EXPECT_EQ(top.m_kind_attributes[1], std::make_pair(-7, std::string("x")));
+    EXPECT_EQ(top.extras().m_attributes.size(), 2U);
+    ASSERT_EQ(top.extras().m_kind_attributes.size(), 2U);
+    EXPECT_EQ(top.extras().m_kind_attributes[1], std::make_pair(-7, std::string("x")));
     // The element's own map replaces the default's whole, in its own order.
     ASSERT_EQ(top.m_power.size(), 2U);
     EXPECT_EQ(top.m_power[0], std::make_pair(3036, 1.5));
     EXPECT_EQ(top.m_power[1], std::make_pair(3030, 0.25));
     EXPECT_TRUE(top.m_vid_bin);
     EXPECT_FALSE(top.m_used);
-    EXPECT_FALSE(top.m_base_vexo.m_result);
+    EXPECT_FALSE(top.base_vexo().m_result);
     EXPECT_FALSE(top.m_get_vexo_info);
 
     ASSERT_EQ(block.m_sub_blocks.size(), 2U);
@@ -65,8 +65,8 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     EXPECT_EQ(channel.m_supplies,
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{3036, 700}}));
     EXPECT_EQ(channel.m_power, (std::vector<std::pair<std::int32_t, double>>{{3030, 0.5}}));
-    EXPECT_EQ(channel.m_global_heat_source, "BANK");
-    EXPECT_TRUE(channel.m_attributes.empty()) << "block attributes stay on the top level";
+    EXPECT_EQ(channel.m_global_heat_source.str(), "BANK");
+    EXPECT_TRUE(channel.extras().m_attributes.empty()) << "block attributes stay on the top level";
     ASSERT_TRUE(channel.m_port_attr_map);
     EXPECT_EQ(channel.m_port_attr_map->m_kind, 8332) << "the map hangs under the own kind";
     EXPECT_EQ(channel.port_names(), (std::vector<std::int32_t>{20001, 20002}));
@@ -117,10 +117,10 @@ TEST(DesignLoader, ReadsEscapedTextsAndNumbersExactly)
                                   {INT32_MAX, 0}, {INT32_MIN, -1}}));
     EXPECT_EQ(top.m_power,
               (std::vector<std::pair<std::int32_t, double>>{{1, 1e-300}, {2, -0.1}, {3, 0.0}}));
-    EXPECT_EQ(top.m_base_vexo.m_entries.at(0),
+    EXPECT_EQ(top.base_vexo().m_entries.at(0),
               std::make_pair(std::string("k/~"), std::string("v\n")));
-    EXPECT_EQ(top.m_base_vexo.m_values.at(0).second, 3.4028234e38F);
-    EXPECT_EQ(top.m_base_vexo.m_values.at(1).second, 0.1F) << "rounded once, to the nearest float";
+    EXPECT_EQ(top.base_vexo().m_values.at(0).second, 3.4028234e38F);
+    EXPECT_EQ(top.base_vexo().m_values.at(1).second, 0.1F) << "rounded once, to the nearest float";
 }
 
 TEST(DesignLoader, BracketsAndQuotesInsideTextsAreText)
