@@ -22,6 +22,7 @@
 
 #include "reference_host/design_error.h"
 #include "reference_host/json_stream_scanner.h"
+#include "reference_host/progress_meter.h"
 
 namespace pe_kv_host {
 
@@ -190,7 +191,9 @@ std::string expected_names(const std::array<std::string_view, N>& names)
 class DESIGN_READER
 {
 public:
-    explicit DESIGN_READER(const std::string& file_name) : m_file_name(file_name) {}
+    explicit DESIGN_READER(const std::string& file_name, PROGRESS_METER* progress = nullptr)
+        : m_file_name(file_name), m_progress(progress)
+    {}
 
     // Walks the design object itself and parses each of its members, and
     // each block, as a text of its own: the parser then needs memory for the
@@ -819,6 +822,9 @@ private:
                              block.m_instance));
         }
         design.m_blocks.push_back(std::move(block));
+        if (m_progress != nullptr) {
+            m_progress->step();
+        }
     }
 
     DESIGN_BLOCK read_block(JSON_VALUE value, const JSON_PATH& path)
@@ -1169,6 +1175,7 @@ private:
     }
 
     const std::string& m_file_name;
+    PROGRESS_METER* m_progress;
     simdjson::ondemand::parser m_parser;
     std::vector<char> m_padded;
     // The document being read, and where in the file it starts.
@@ -1189,7 +1196,7 @@ DESIGN parse_design(std::string_view json, const std::string& file_name)
     return DESIGN_READER(file_name).read(scanner);
 }
 
-DESIGN load_design(const std::string& path)
+DESIGN load_design(const std::string& path, PROGRESS_METER* progress)
 {
     const auto cannot_read = [&path](int error) {
         return DESIGN_ERROR(path, std::nullopt, 0,
@@ -1202,7 +1209,10 @@ DESIGN load_design(const std::string& path)
     }
     JSON_STREAM_SCANNER scanner(file.get());
     try {
-        return DESIGN_READER(path).read(scanner);
+        if (progress != nullptr) {
+            progress->phase("reading the design, blocks", 0);
+        }
+        return DESIGN_READER(path, progress).read(scanner);
     } catch (const std::system_error& error) {
         throw cannot_read(error.code().value());
     }

@@ -5,6 +5,7 @@
 
 #include "host/grx_micro_tnodes_enum.h"
 #include "reference_host/json_writer.h"
+#include "reference_host/progress_meter.h"
 #include "reference_host/report_format.h"
 
 namespace pe_kv_host {
@@ -213,7 +214,7 @@ void write_element(JSON_WRITER& json, const RUN_RESULT& result, std::size_t inde
 
 } // namespace
 
-void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output)
+void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS_METER* progress)
 {
     // An element or a total a line: a diff of two reports shows which changed.
     JSON_WRITER json(output, 2);
@@ -226,6 +227,9 @@ void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output)
     KIND_TEXTS texts;
     for (std::size_t index = 0; index < result.m_elements.size(); ++index) {
         write_element(json, result, index, rates, texts);
+        if (progress != nullptr) {
+            progress->step();
+        }
     }
     json.end_array();
     json.key("totals");

@@ -6,6 +6,8 @@
 namespace pe_kv_host {
 
 // The report as JSON, for programs and golden files.
-void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output);
+class PROGRESS_METER;
+
+void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS_METER* progress);
 
 } // namespace pe_kv_host

@@ -30,8 +30,12 @@ void PROGRESS_METER::update()
         (m_shown && now - m_last_shown < std::chrono::milliseconds(100))) {
         return;
     }
-    const double percent = m_total == 0 ? 100.0 : 100.0 * double(m_done) / double(m_total);
-    fmt::print(m_out, "\r\033[K{}: {}/{} ({:.0f}%)", m_phase, m_done, m_total, percent);
+    if (m_total == 0) {
+        fmt::print(m_out, "\r\033[K{}: {}", m_phase, m_done);
+    } else {
+        fmt::print(m_out, "\r\033[K{}: {}/{} ({:.0f}%)", m_phase, m_done, m_total,
+                   100.0 * double(m_done) / double(m_total));
+    }
     std::fflush(m_out);
     m_shown = true;
     m_last_shown = now;

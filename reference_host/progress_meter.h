@@ -18,7 +18,7 @@ public:
     PROGRESS_METER& operator=(const PROGRESS_METER&) = delete;
     ~PROGRESS_METER();
 
-    // Starts a phase of `total` steps.
+    // Starts a phase of `total` steps; 0 when the total is not known.
     void phase(const char* name, std::size_t total);
     // One more step of the phase done. Cheap: the clock is read only now and
     // then.

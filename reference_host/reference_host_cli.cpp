@@ -83,14 +83,14 @@ void print_stopped(const FLOW_STOPPED& stopped)
                error.m_message);
 }
 
-void write_output(const OPTIONS& options, const RUN_RESULT& result)
+void write_output(const OPTIONS& options, const RUN_RESULT& result, PROGRESS_METER& progress)
 {
     if (!options.m_output) {
-        write_report(result, options.m_format, stdout);
+        write_report(result, options.m_format, stdout, &progress);
         return;
     }
     ATOMIC_OUTPUT_FILE file(*options.m_output);
-    write_report(result, options.m_format, file.stream());
+    write_report(result, options.m_format, file.stream(), &progress);
     file.commit();
 }
 
@@ -98,15 +98,17 @@ int run(const OPTIONS& options)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
+    PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     DESIGN design;
     try {
-        design = load_design(options.m_design);
+        design = load_design(options.m_design, &progress);
     } catch (const DESIGN_ERROR& error) {
+        progress.finish();
         fmt::print(stderr, "{}: error: {}\n", PROGRAM, error.what());
         return EXIT_STATUS_BAD_INPUT;
     }
+    progress.finish();
     timer.done("load");
-    PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     RUN_RESULT result;
     try {
         result = ENGINE_FLOW(ENGINE_FLOW::OPTIONS{options.m_keep_going, &progress}).run(design);
@@ -117,7 +119,8 @@ int run(const OPTIONS& options)
     }
     progress.finish();
     timer.done("flow");
-    write_output(options, result);
+    write_output(options, result, progress);
+    progress.finish();
     timer.done("report");
     if (result.m_internal_errors != 0) {
         fmt::print(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM,

@@ -15,8 +15,11 @@ enum class REPORT_FORMAT
     JSON,
 };
 
-// Writes the report of `result` to `stream` in `format`. A failed write
-// throws std::system_error.
-void write_report(const RUN_RESULT& result, REPORT_FORMAT format, std::FILE* stream);
+class PROGRESS_METER;
+
+// Writes the report of `result` to `stream` in `format`, a step of
+// `progress` per element. A failed write throws std::system_error.
+void write_report(const RUN_RESULT& result, REPORT_FORMAT format, std::FILE* stream,
+                  PROGRESS_METER* progress = nullptr);
 
 } // namespace pe_kv_host

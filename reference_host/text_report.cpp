@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/grx_micro_tnodes_enum.h"
+#include "reference_host/progress_meter.h"
 
 namespace pe_kv_host {
 
@@ -136,13 +137,16 @@ void write_element(REPORT_OUTPUT& output, const RUN_RESULT& result, std::size_t 
 
 } // namespace
 
-void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output)
+void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS_METER* progress)
 {
     output.print("pe-kv-host report: {} elements, {} internal errors\n\n", result.m_elements.size(),
                  result.m_internal_errors);
     std::vector<TOGGLE_RATE_RESULT> rates;
     for (std::size_t index = 0; index < result.m_elements.size(); ++index) {
         write_element(output, result, index, rates);
+        if (progress != nullptr) {
+            progress->step();
+        }
     }
     output.print("Totals per rail\n");
     if (result.m_totals.empty()) {

@@ -6,6 +6,8 @@
 namespace pe_kv_host {
 
 // The report as a readable text, element by element, then the totals.
-void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output);
+class PROGRESS_METER;
+
+void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS_METER* progress);
 
 } // namespace pe_kv_host
