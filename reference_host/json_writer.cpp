@@ -1,6 +1,7 @@
 #include "reference_host/json_writer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <fmt/compile.h>
 
@@ -142,21 +143,48 @@ void JSON_WRITER::new_line()
     }
 }
 
+namespace {
+
+// The bytes that a JSON string cannot hold as they are.
+struct ESCAPED_BYTES
+{
+    bool m_escaped[256] = {};
+
+    constexpr ESCAPED_BYTES()
+    {
+        for (int byte = 0; byte < 0x20; ++byte) {
+            m_escaped[byte] = true;
+        }
+        m_escaped[static_cast<unsigned char>('"')] = true;
+        m_escaped[static_cast<unsigned char>('\\')] = true;
+    }
+};
+
+constexpr ESCAPED_BYTES ESCAPED;
+
+void append(fmt::memory_buffer& buffer, const char* begin, const char* end)
+{
+    const std::size_t size = buffer.size();
+    buffer.resize(size + static_cast<std::size_t>(end - begin));
+    std::memcpy(buffer.data() + size, begin, static_cast<std::size_t>(end - begin));
+}
+
+} // namespace
+
 void JSON_WRITER::string(std::string_view text)
 {
     static constexpr char HEX[] = "0123456789abcdef";
     fmt::memory_buffer& buffer = m_output.buffer();
     buffer.push_back('"');
-    // Most texts need no escape: they go in runs between the characters
-    // that do.
+    // Most texts need no escape: they go in runs between the bytes that do.
     const char* run = text.data();
     const char* const end = text.data() + text.size();
     for (const char* at = run; at != end; ++at) {
         const auto byte = static_cast<unsigned char>(*at);
-        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        if (!ESCAPED.m_escaped[byte]) {
             continue;
         }
-        buffer.append(run, at);
+        append(buffer, run, at);
         run = at + 1;
         switch (byte) {
         case '"':
@@ -181,7 +209,7 @@ void JSON_WRITER::string(std::string_view text)
         }
         }
     }
-    buffer.append(run, end);
+    append(buffer, run, end);
     buffer.push_back('"');
     m_output.flush_if_full();
 }
