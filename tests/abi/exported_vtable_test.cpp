@@ -67,6 +67,25 @@ struct VTABLE
 
 constexpr std::size_t VTABLE_SIZE = (2 + VTABLE_ENTRY_COUNT) * sizeof(void*);
 
+// AddressSanitizer as clang builds it pads every global, vtables included,
+// with a redzone that the symbol's size counts.
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PE_KV_TEST_PADDED_GLOBALS
+#endif
+#endif
+
+// Whether a vtable symbol of `size` bytes holds exactly the interface's
+// entries, and nothing after them.
+bool has_vtable_size(std::size_t size)
+{
+#ifdef PE_KV_TEST_PADDED_GLOBALS
+    return size >= VTABLE_SIZE;
+#else
+    return size == VTABLE_SIZE;
+#endif
+}
+
 // Mangled names of the overridden members of a class, from its length-prefixed
 // name: the complete and deleting destructors, then one name per slot.
 std::string overrider_symbol(const std::string& class_name, int entry)
@@ -110,7 +129,7 @@ protected:
         // The host is linked into this program: its symbols are global.
         m_pe_vtable = find_symbol(RTLD_DEFAULT, "_ZTV2PE");
         ASSERT_NE(m_pe_vtable.m_address, nullptr);
-        ASSERT_EQ(m_pe_vtable.m_size, VTABLE_SIZE) << "the host's PE has another slot count";
+        ASSERT_PRED1(has_vtable_size, m_pe_vtable.m_size) << "the host's PE has another slot count";
     }
 
     LIBRARY m_library;
@@ -127,7 +146,8 @@ TEST_F(ExportedVtableTest, OverriddenEntriesAreTheClassesExportedMembers)
         const std::string nested = std::to_string(class_name.size()) + class_name;
         const SYMBOL symbol = find_symbol(m_library.get(), "_ZTV" + nested);
         ASSERT_NE(symbol.m_address, nullptr) << "the vtable is not exported";
-        EXPECT_EQ(symbol.m_size, VTABLE_SIZE) << "the vtable has another slot count";
+        // As large as the base's: padded alike, where globals are padded.
+        EXPECT_EQ(symbol.m_size, m_pe_vtable.m_size) << "the vtable has another slot count";
         const VTABLE vtable(symbol);
         EXPECT_EQ(vtable.offset_to_top(), 0);
 

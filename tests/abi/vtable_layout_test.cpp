@@ -152,7 +152,7 @@ struct ELEMENTS
 void* const* vtable_of(const PE_BASE& element)
 {
     void* const* vtable = nullptr;
-    std::memcpy(&vtable, &element, sizeof(vtable));
+    std::memcpy(&vtable, static_cast<const void*>(&element), sizeof(vtable));
     return vtable;
 }
 
