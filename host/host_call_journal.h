@@ -24,6 +24,9 @@ public:
     // How many of the recorded calls were `call`.
     std::size_t count(HOST_CALL call) const noexcept;
     void clear() noexcept { m_calls.clear(); }
+    // Makes room for `calls` calls, so that recording them allocates nothing:
+    // for tests that count or fail allocations while the journal is open.
+    void reserve(std::size_t calls) { m_calls.reserve(calls); }
 
 private:
     friend class HOST_PROBE;

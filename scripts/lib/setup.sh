@@ -37,5 +37,6 @@ pe_kv_ensure_packages() {
 pe_kv_build() {
     local preset=$1
     cmake --preset "$preset" -S "$PE_KV_ROOT" >&2
-    cmake --build --preset "$preset" --parallel "$(nproc)" >&2
+    # PE_KV_JOBS limits the parallel jobs on a shared machine.
+    cmake --build --preset "$preset" --parallel "${PE_KV_JOBS:-$(nproc)}" >&2
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/support/allocation_fault_injection.h"
+
 namespace {
 
 long long g_live = 0;
@@ -10,6 +12,9 @@ long long g_total = 0;
 
 void* counted_allocate(std::size_t size)
 {
+    if (pe_kv_test::ALLOCATION_FAULT_INJECTION::fails_next()) {
+        throw std::bad_alloc();
+    }
     void* const memory = std::malloc(size == 0 ? 1 : size);
     if (memory == nullptr) {
         throw std::bad_alloc();

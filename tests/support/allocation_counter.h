@@ -1,6 +1,7 @@
 // A replaced global operator new for the test programs that link
 // allocation_counter.cpp: it counts the allocations that are live, so a test
-// can prove that an operation left none behind, whichever library made them.
+// can prove that an operation left none behind, whichever library made them,
+// and ALLOCATION_FAULT_INJECTION can make any one of them fail.
 #pragma once
 
 #include <cstddef>

@@ -39,15 +39,19 @@ struct CLASS_INFO
     const char* m_name;
     const char* m_source;
     GRX_MICRO_TNODES_ENUM m_top_level;
+    // The one sub-block kind whose get_vexo_info exports report entries.
+    GRX_MICRO_TNODES_ENUM m_exporting_kind;
 };
 
 inline const CLASS_INFO& info(ELEMENT_CLASS element_class)
 {
     static const CLASS_INFO infos[] = {
         {ELEMENT_CLASS::VOSKA3, "PE_KV_VOSKA3", "power/pe_kv/pe_kv_voska3.cpp",
-         GRX_MICRO_TNODES_Z1545A},
-        {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", "power/pe_kv/pe_kv_zeb.cpp", GRX_MICRO_TNODES_Z1565A},
-        {ELEMENT_CLASS::DUV, "PE_KV_DUV", "power/pe_kv/pe_kv_duv.cpp", GRX_MICRO_TNODES_Z8889A},
+         GRX_MICRO_TNODES_Z1545A, GRX_MICRO_TNODES_ENUM(8332)},
+        {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", "power/pe_kv/pe_kv_zeb.cpp", GRX_MICRO_TNODES_Z1565A,
+         GRX_MICRO_TNODES_ENUM(9522)},
+        {ELEMENT_CLASS::DUV, "PE_KV_DUV", "power/pe_kv/pe_kv_duv.cpp", GRX_MICRO_TNODES_Z8889A,
+         GRX_MICRO_TNODES_ENUM(15862)},
     };
     return infos[static_cast<int>(element_class)];
 }

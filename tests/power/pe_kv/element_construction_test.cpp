@@ -149,9 +149,7 @@ TEST(ElementConstruction, CopiesAreIndependentOfTheirSource)
         block.top().set_attribute_value("powermode_ac_csr", "ON");
         block.top().set_attribute_value("bti_protected", "TRUE");
         block.top().set_attribute_value("powermode_ac", "ON");
-        const GRX_MICRO_TNODES_ENUM vexo_kind = element_class == ELEMENT_CLASS::VOSKA3 ? kind(8332)
-                                                : element_class == ELEMENT_CLASS::ZEB  ? kind(9522)
-                                                                                      : kind(15862);
+        const GRX_MICRO_TNODES_ENUM vexo_kind = info(element_class).m_exporting_kind;
         std::unique_ptr<PE> source = block.sub_block(vexo_kind);
         source->set_global_heat_source(PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>("hs_3"));
         source->set_category(41);

@@ -11,19 +11,6 @@ using namespace pe_kv_test;
 
 namespace {
 
-GRX_MICRO_TNODES_ENUM vexo_kind(ELEMENT_CLASS element_class)
-{
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return kind(8332);
-    case ELEMENT_CLASS::ZEB:
-        return kind(9522);
-    case ELEMENT_CLASS::DUV:
-        return kind(15862);
-    }
-    return kind(0);
-}
-
 // A used element of the class's exporting kind, set up to export: block
 // attributes on the top-level element, heat source "hs_7", and a base export
 // that writes "base_key".
@@ -31,7 +18,8 @@ struct EXPORTING_ELEMENT
 {
     explicit EXPORTING_ELEMENT(ELEMENT_CLASS element_class,
                                const std::string& path = "top/a/b/pair_1/ch_0")
-        : m_block(element_class, path), m_element(m_block.sub_block(vexo_kind(element_class)))
+        : m_block(element_class, path),
+          m_element(m_block.sub_block(info(element_class).m_exporting_kind))
     {
         m_block.top().set_attribute_value("powermode_ac_csr", "AC_XCVR_CSR_ON");
         m_block.top().set_attribute_value("bti_protected", "FALSE");
@@ -77,7 +65,7 @@ TEST_F(VexoInfoTest, AnUnusedElementExportsNothingWhateverItsKind)
 {
     for (const ELEMENT_CLASS element_class : ALL_CLASSES) {
         for (const GRX_MICRO_TNODES_ENUM element_kind :
-             {vexo_kind(element_class), info(element_class).m_top_level, kind(1)}) {
+             {info(element_class).m_exporting_kind, info(element_class).m_top_level, kind(1)}) {
             SCOPED_TRACE(std::string(info(element_class).m_name) + " kind " +
                          std::to_string(element_kind));
             EXPORTING_ELEMENT exporting(element_class);
@@ -96,9 +84,9 @@ TEST_F(VexoInfoTest, AnUnusedElementExportsNothingWhateverItsKind)
 TEST_F(VexoInfoTest, AUsedElementOfAnotherKindIsUnhandled)
 {
     for (const ELEMENT_CLASS element_class : ALL_CLASSES) {
-        std::vector<GRX_MICRO_TNODES_ENUM> kinds{info(element_class).m_top_level,
-                                                 kind(vexo_kind(element_class) - 1),
-                                                 kind(vexo_kind(element_class) + 1), kind(0)};
+        std::vector<GRX_MICRO_TNODES_ENUM> kinds{
+            info(element_class).m_top_level, kind(info(element_class).m_exporting_kind - 1),
+            kind(info(element_class).m_exporting_kind + 1), kind(0)};
         if (element_class == ELEMENT_CLASS::DUV) {
             kinds.push_back(GRX_MICRO_TNODES_Z8889B);
         }
