@@ -1,0 +1,81 @@
+// The reference host's design loader on any bytes, and the engine's flow and
+// the JSON report on every small design that it accepts. Bad input must come
+// back as a design error that names the file and a line within the text;
+// the elements' internal errors are recorded with --keep-going, as the
+// program does. The report must be JSON, with one entry per element. Any
+// other exception, a crash or a broken promise is a finding.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "fuzz/fuzz_check.h"
+#include "reference_host/design_error.h"
+#include "reference_host/design_loader.h"
+#include "reference_host/engine_flow.h"
+#include "reference_host/report_format.h"
+
+namespace {
+
+// The flow runs only on designs this small, so that a run stays short.
+constexpr std::size_t FLOW_ELEMENT_LIMIT = 64;
+
+std::string report_of(const pe_kv_host::RUN_RESULT& result)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), &std::fclose);
+    fuzz_check(stream != nullptr, "a temporary file opens");
+    pe_kv_host::write_report(result, pe_kv_host::REPORT_FORMAT::JSON, stream.get());
+    std::rewind(stream.get());
+    std::string text;
+    char chunk[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+        text.append(chunk, count);
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    pe_kv_host::DESIGN design;
+    try {
+        design = pe_kv_host::parse_design(text, "fuzz.json");
+    } catch (const pe_kv_host::DESIGN_ERROR& error) {
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        fuzz_check(error.file() == "fuzz.json", "a design error names the file", error.what());
+        fuzz_check(!error.problem().empty(), "a design error says what is wrong", error.what());
+        fuzz_check(error.line() >= 1 && error.line() <= lines + 1,
+                   "a design error names a line of the text", error.what());
+        return 0;
+    } catch (const std::exception& error) {
+        fuzz_failure(std::string("the loader threw something else than a design error: ") +
+                     error.what());
+    }
+    if (design.element_count() > FLOW_ELEMENT_LIMIT) {
+        return 0;
+    }
+    try {
+        const pe_kv_host::RUN_RESULT result =
+            pe_kv_host::ENGINE_FLOW(pe_kv_host::ENGINE_FLOW::OPTIONS{true, nullptr}).run(design);
+        fuzz_check(result.m_elements.size() == design.element_count(),
+                   "the run has a result for every element");
+        const nlohmann::json report = nlohmann::json::parse(report_of(result), nullptr, false);
+        fuzz_check(!report.is_discarded(), "the report is JSON");
+        fuzz_check(report["elements"].size() == design.element_count(),
+                   "the report has an entry for every element");
+        fuzz_check(report["internal_errors"] == result.m_internal_errors,
+                   "the report counts the internal errors");
+    } catch (const std::exception& error) {
+        fuzz_failure(std::string("the flow threw something else than an internal error: ") +
+                     error.what());
+    }
+    return 0;
+}
