@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/grx_micro_tnodes_enum.h"
 #include "host/pe_heat_source_type.h"
 #include "host/pe_shared_string.h"
 #include "reference_host/element_class.h"
@@ -97,8 +98,8 @@ struct DESIGN_ELEMENT
     // The extras, or none at all.
     const DESIGN_ELEMENT_EXTRAS& extras() const;
     const DESIGN_BASE_VEXO& base_vexo() const;
-    // The port names that the element gets.
-    std::vector<std::int32_t> port_names() const;
+    // The port names that the element gets, as the engine's kinds.
+    std::vector<GRX_MICRO_TNODES_ENUM> port_names() const;
 };
 
 // One block instance. Its block attributes are the attributes of its

@@ -59,13 +59,7 @@ void set_up(PE& object, const DESIGN_ELEMENT& element)
     for (const auto& [rail, voltage] : element.m_supplies) {
         object.set_power_supply_voltage(kind(rail), voltage);
     }
-    std::vector<GRX_MICRO_TNODES_ENUM> port_names;
-    const std::vector<std::int32_t> names = element.port_names();
-    port_names.reserve(names.size());
-    for (const std::int32_t name : names) {
-        port_names.push_back(kind(name));
-    }
-    object.set_bcm_port_names(std::move(port_names));
+    object.set_bcm_port_names(element.port_names());
     const DESIGN_BASE_VEXO& base_vexo = element.base_vexo();
     if (!base_vexo.m_entries.empty()) {
         object.set_base_vexo_entries(
