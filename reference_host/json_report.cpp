@@ -34,16 +34,16 @@ private:
 void kind_member(JSON_WRITER& json, KIND_TEXTS& texts, std::string_view name,
                  std::string_view text_name, std::int32_t kind)
 {
-    json.key(name);
+    json.literal_key(name);
     json.value(kind);
-    json.key(text_name);
+    json.literal_key(text_name);
     json.value(texts(kind));
 }
 
 // A classification code, null while unset.
 void code_member(JSON_WRITER& json, std::string_view name, int code)
 {
-    json.key(name);
+    json.literal_key(name);
     if (code < 0) {
         json.null();
     } else {
@@ -55,7 +55,7 @@ template <class VALUE>
 void entries_member(JSON_WRITER& json, std::string_view name,
                     const std::vector<std::pair<std::string, VALUE>>& entries)
 {
-    json.key(name);
+    json.literal_key(name);
     json.begin_object();
     for (const auto& [key, value] : entries) {
         json.key(key);
@@ -66,21 +66,21 @@ void entries_member(JSON_WRITER& json, std::string_view name,
 
 void write_toggle_rates(JSON_WRITER& json, const std::vector<TOGGLE_RATE_RESULT>& rates)
 {
-    json.key("toggle_rates");
+    json.literal_key("toggle_rates");
     json.begin_array();
     for (const TOGGLE_RATE_RESULT& rate : rates) {
         json.begin_object();
-        json.key("port");
+        json.literal_key("port");
         json.value(rate.m_port);
-        json.key("attribute");
+        json.literal_key("attribute");
         if (rate.m_attribute) {
             json.value(*rate.m_attribute);
         } else {
             json.null();
         }
-        json.key("frequency");
+        json.literal_key("frequency");
         json.value(rate.m_frequency);
-        json.key("rate");
+        json.literal_key("rate");
         json.value(rate.m_rate);
         json.end_object();
     }
@@ -89,21 +89,21 @@ void write_toggle_rates(JSON_WRITER& json, const std::vector<TOGGLE_RATE_RESULT>
 
 void write_power(JSON_WRITER& json, const ELEMENT_RESULT& element)
 {
-    json.key("power");
+    json.literal_key("power");
     json.begin_array();
     for (const POWER_RESULT& power : element.m_power) {
         json.begin_object();
-        json.key("rail");
+        json.literal_key("rail");
         json.value(power.m_rail);
-        json.key("before");
+        json.literal_key("before");
         json.value(power.m_before);
-        json.key("after");
+        json.literal_key("after");
         if (power.m_scaled) {
             json.value(power.m_after);
         } else {
             json.null();
         }
-        json.key("factor");
+        json.literal_key("factor");
         if (const std::optional<double> factor = scaling_factor(power)) {
             json.value(*factor);
         } else {
@@ -116,13 +116,13 @@ void write_power(JSON_WRITER& json, const ELEMENT_RESULT& element)
 
 void write_vexo(JSON_WRITER& json, const ELEMENT_RESULT& element)
 {
-    json.key("vexo");
+    json.literal_key("vexo");
     if (!element.m_vexo) {
         json.null();
         return;
     }
     json.begin_object();
-    json.key("result");
+    json.literal_key("result");
     json.value(element.m_vexo->m_result);
     entries_member(json, "base_entries", element.m_vexo->m_base_entries);
     entries_member(json, "element_entries", element.m_vexo->m_element_entries);
@@ -132,17 +132,17 @@ void write_vexo(JSON_WRITER& json, const ELEMENT_RESULT& element)
 
 void write_debug_messages(JSON_WRITER& json, const ELEMENT_RESULT& element)
 {
-    json.key("debug_messages");
+    json.literal_key("debug_messages");
     json.begin_array();
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
         json.begin_object();
-        json.key("operation");
+        json.literal_key("operation");
         json.value(operation_name(message.m_operation));
-        json.key("module");
+        json.literal_key("module");
         json.value(message.m_module);
-        json.key("level");
+        json.literal_key("level");
         json.value(message.m_level);
-        json.key("text");
+        json.literal_key("text");
         json.value(message.m_text);
         json.end_object();
     }
@@ -151,22 +151,22 @@ void write_debug_messages(JSON_WRITER& json, const ELEMENT_RESULT& element)
 
 void write_internal_error(JSON_WRITER& json, const ELEMENT_RESULT& element)
 {
-    json.key("internal_error");
+    json.literal_key("internal_error");
     if (!element.m_internal_error) {
         json.null();
         return;
     }
     const INTERNAL_ERROR_RECORD& error = *element.m_internal_error;
     json.begin_object();
-    json.key("operation");
+    json.literal_key("operation");
     json.value(operation_name(error.m_operation));
-    json.key("module");
+    json.literal_key("module");
     json.value(error.m_module);
-    json.key("file");
+    json.literal_key("file");
     json.value(error.m_file);
-    json.key("line");
+    json.literal_key("line");
     json.value(error.m_line);
-    json.key("message");
+    json.literal_key("message");
     json.value(error.m_message);
     json.end_object();
 }
@@ -177,25 +177,25 @@ void write_element(JSON_WRITER& json, const RUN_RESULT& result, std::size_t inde
     const ELEMENT_RESULT& element = result.m_elements[index];
     const ELEMENT_STATE state = result.state(index);
     json.begin_object();
-    json.key("id");
+    json.literal_key("id");
     json.value(element.m_id);
-    json.key("block");
+    json.literal_key("block");
     json.value(element.m_block->m_instance);
-    json.key("class");
+    json.literal_key("class");
     json.value(element_class_name(element.m_block->m_class));
-    json.key("role");
+    json.literal_key("role");
     json.value(element.m_is_top_level ? "top_level" : "sub_block");
     kind_member(json, texts, "kind", "kind_text", element.m_element->m_kind);
     kind_member(json, texts, "top_level_kind", "top_level_kind_text", state.m_top_level_kind);
-    json.key("instance_path");
+    json.literal_key("instance_path");
     json.value(element.instance_path());
-    json.key("used");
+    json.literal_key("used");
     json.value(element.m_element->m_used);
-    json.key("status");
+    json.literal_key("status");
     json.value(element.status());
     code_member(json, "category", state.m_category);
     code_member(json, "model_group", state.m_model_group);
-    json.key("ippwrmod_calls");
+    json.literal_key("ippwrmod_calls");
     json.begin_array();
     if (state.m_ippwrmod_calls != nullptr) {
         for (const bool use_default_model : *state.m_ippwrmod_calls) {
@@ -219,9 +219,9 @@ void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS
     // An element or a total a line: a diff of two reports shows which changed.
     JSON_WRITER json(output, 2);
     json.begin_object();
-    json.key("format_version");
+    json.literal_key("format_version");
     json.value(REPORT_FORMAT_VERSION);
-    json.key("elements");
+    json.literal_key("elements");
     json.begin_array();
     std::vector<TOGGLE_RATE_RESULT> rates;
     KIND_TEXTS texts;
@@ -232,22 +232,22 @@ void write_json_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS
         }
     }
     json.end_array();
-    json.key("totals");
+    json.literal_key("totals");
     json.begin_array();
     for (const RAIL_TOTAL& total : result.m_totals) {
         json.begin_object();
-        json.key("rail");
+        json.literal_key("rail");
         json.value(total.m_rail);
-        json.key("elements");
+        json.literal_key("elements");
         json.value(total.m_elements);
-        json.key("before");
+        json.literal_key("before");
         json.value(total.m_before);
-        json.key("after");
+        json.literal_key("after");
         json.value(total.m_after);
         json.end_object();
     }
     json.end_array();
-    json.key("internal_errors");
+    json.literal_key("internal_errors");
     json.value(result.m_internal_errors);
     json.end_object();
     json.end_document();

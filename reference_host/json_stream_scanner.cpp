@@ -20,6 +20,25 @@ bool ends_scalar(char c) noexcept
     return is_blank(c) || c == ',' || c == ']' || c == '}' || c == ':';
 }
 
+// The bytes at which a walk through a string, or through a container
+// outside its strings, has to stop and look.
+struct STOP_BYTES
+{
+    bool m_stop[256] = {};
+
+    constexpr explicit STOP_BYTES(const char* stops)
+    {
+        for (; *stops != '\0'; ++stops) {
+            m_stop[static_cast<unsigned char>(*stops)] = true;
+        }
+    }
+
+    bool operator()(char c) const noexcept { return m_stop[static_cast<unsigned char>(c)]; }
+};
+
+constexpr STOP_BYTES STRING_STOPS("\"\\\n");
+constexpr STOP_BYTES CONTAINER_STOPS("\"{[}]\n");
+
 std::string describe(char c)
 {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
@@ -112,7 +131,7 @@ void JSON_STREAM_SCANNER::skip_string()
         const char* const begin = m_data + m_next;
         const char* const end = m_data + m_size;
         const char* at = begin;
-        while (at != end && *at != '"' && *at != '\\' && *at != '\n') {
+        while (at != end && !STRING_STOPS(*at)) {
             ++at;
         }
         m_position.m_column += static_cast<std::size_t>(at - begin);
@@ -134,27 +153,83 @@ void JSON_STREAM_SCANNER::skip_string()
     }
 }
 
-void JSON_STREAM_SCANNER::skip_plain()
+void JSON_STREAM_SCANNER::skip_container()
 {
-    // Between strings and brackets: numbers, literals, blanks and
-    // punctuation, all passed over alike.
-    while (available()) {
+    // One pass over the bytes, a piece of the buffer at a time: the walk
+    // only counts brackets outside strings and the lines.
+    m_open.clear();
+    bool in_string = false;
+    bool escaped = false;
+    while (true) {
+        if (!available()) {
+            fail(in_string ? "the text ends inside a string"
+                           : std::string("the text ends inside an unclosed ") +
+                                 (m_open.back() == '}' ? "object" : "array"));
+        }
         const char* const begin = m_data + m_next;
         const char* const end = m_data + m_size;
-        const char* at = begin;
-        while (at != end && *at != '"' && *at != '{' && *at != '[' && *at != '}' && *at != ']' &&
-               *at != '\n') {
-            ++at;
+        const char* line_start = nullptr;
+        std::size_t lines = 0;
+        const auto move_to = [&](const char* at) {
+            m_position.m_line += lines;
+            m_position.m_column = line_start != nullptr
+                                      ? 1 + static_cast<std::size_t>(at - line_start)
+                                      : m_position.m_column + static_cast<std::size_t>(at - begin);
+            m_next = static_cast<std::size_t>(at - m_data);
+        };
+        for (const char* at = begin; at != end; ++at) {
+            // Most bytes are none of those that the walk looks at.
+            const STOP_BYTES& stops = in_string ? STRING_STOPS : CONTAINER_STOPS;
+            while (at != end && !stops(*at)) {
+                ++at;
+            }
+            if (at == end) {
+                break;
+            }
+            const char c = *at;
+            if (c == '\n') {
+                ++lines;
+                line_start = at + 1;
+            } else if (in_string) {
+                if (c == '\\') {
+                    // The escaped byte is part of the string, whatever it is.
+                    if (at + 1 == end) {
+                        escaped = true;
+                        break;
+                    }
+                    ++at;
+                } else {
+                    in_string = false;
+                }
+            } else if (c == '"') {
+                in_string = true;
+            } else if (c == '{') {
+                m_open.push_back('}');
+            } else if (c == '[') {
+                m_open.push_back(']');
+            } else {
+                if (m_open.empty() || m_open.back() != c) {
+                    move_to(at);
+                    fail(fmt::format("unexpected {}", describe(c)));
+                }
+                m_open.pop_back();
+                if (m_open.empty()) {
+                    move_to(at + 1);
+                    return;
+                }
+            }
         }
-        m_position.m_column += static_cast<std::size_t>(at - begin);
-        m_next += static_cast<std::size_t>(at - begin);
-        if (at == end) {
+        if (escaped) {
+            // The piece ended between a backslash and the byte it escapes.
+            move_to(end);
+            if (!available()) {
+                fail("the text ends inside a string");
+            }
+            step();
+            escaped = false;
             continue;
         }
-        if (*at != '\n') {
-            return;
-        }
-        step();
+        move_to(end);
     }
 }
 
@@ -175,39 +250,21 @@ std::string_view JSON_STREAM_SCANNER::take_value()
     // Reading more moves the text in the buffer, but not against the start
     // of what is kept.
     const std::size_t start_after_kept = m_next - m_kept_from;
-    // The open brackets, innermost last: a bracket closes only its own kind.
-    std::vector<char> open;
     const char first = m_data[m_next];
     if (first == '}' || first == ']' || first == ',' || first == ':') {
         fail(fmt::format("expected a value, found {}", describe(first)));
     }
-    do {
-        const char c = m_data[m_next];
-        if (c == '"') {
+    if (first == '"') {
+        step();
+        skip_string();
+    } else if (first == '{' || first == '[') {
+        skip_container();
+    } else {
+        while (available() && !ends_scalar(m_data[m_next]) && m_data[m_next] != '"' &&
+               m_data[m_next] != '{' && m_data[m_next] != '[') {
             step();
-            skip_string();
-        } else if (c == '{' || c == '[') {
-            open.push_back(c == '{' ? '}' : ']');
-            step();
-        } else if (c == '}' || c == ']') {
-            if (open.empty() || open.back() != c) {
-                fail(fmt::format("unexpected {}", describe(c)));
-            }
-            open.pop_back();
-            step();
-        } else if (open.empty()) {
-            while (available() && !ends_scalar(m_data[m_next]) && m_data[m_next] != '"' &&
-                   m_data[m_next] != '{' && m_data[m_next] != '[') {
-                step();
-            }
-        } else {
-            skip_plain();
         }
-        if (!open.empty() && !available()) {
-            fail("the text ends inside an unclosed " +
-                 std::string(open.back() == '}' ? "object" : "array"));
-        }
-    } while (!open.empty());
+    }
     const std::size_t start = m_kept_from + start_after_kept;
     if (!was_keeping) {
         m_keeping = false;

@@ -67,7 +67,7 @@ private:
     bool available() { return m_next < m_size || refill(); }
     bool refill();
     void skip_string();
-    void skip_plain();
+    void skip_container();
     [[noreturn]] void fail(const std::string& what) const;
     void step() noexcept;
 
@@ -80,6 +80,9 @@ private:
     bool m_keeping = false;
     bool m_end_of_file = false;
     TEXT_POSITION m_position;
+    // The open brackets of the value being taken, innermost last: a bracket
+    // closes only its own kind.
+    std::vector<char> m_open;
 };
 
 } // namespace pe_kv_host

@@ -7,6 +7,34 @@
 
 namespace pe_kv_host {
 
+namespace {
+
+// The bytes that a JSON string cannot hold as they are.
+struct ESCAPED_BYTES
+{
+    bool m_escaped[256] = {};
+
+    constexpr ESCAPED_BYTES()
+    {
+        for (int byte = 0; byte < 0x20; ++byte) {
+            m_escaped[byte] = true;
+        }
+        m_escaped[static_cast<unsigned char>('"')] = true;
+        m_escaped[static_cast<unsigned char>('\\')] = true;
+    }
+};
+
+constexpr ESCAPED_BYTES ESCAPED;
+
+void append(fmt::memory_buffer& buffer, const char* begin, const char* end)
+{
+    const std::size_t size = buffer.size();
+    buffer.resize(size + static_cast<std::size_t>(end - begin));
+    std::memcpy(buffer.data() + size, begin, static_cast<std::size_t>(end - begin));
+}
+
+} // namespace
+
 void JSON_WRITER::begin_object()
 {
     begin('{', true);
@@ -29,13 +57,53 @@ void JSON_WRITER::end_array()
 
 void JSON_WRITER::key(std::string_view name)
 {
+    begin_member();
+    string(name);
+    end_key();
+}
+
+void JSON_WRITER::literal_key(std::string_view name)
+{
+    // Within a line, the separator, the quoted name and the colon go into
+    // the buffer at once: a report writes tens of millions of them.
+    constexpr std::size_t LONGEST = 60;
+    if (!on_lines() && name.size() <= LONGEST) {
+        LEVEL& level = m_levels.back();
+        char text[LONGEST + 4];
+        std::size_t size = 0;
+        if (!level.m_empty) {
+            text[size++] = ',';
+        }
+        level.m_empty = false;
+        text[size++] = '"';
+        std::memcpy(text + size, name.data(), name.size());
+        size += name.size();
+        text[size++] = '"';
+        text[size++] = ':';
+        append(m_output.buffer(), text, text + size);
+        m_after_key = true;
+        return;
+    }
+    begin_member();
+    fmt::memory_buffer& buffer = m_output.buffer();
+    buffer.push_back('"');
+    append(buffer, name.data(), name.data() + name.size());
+    buffer.push_back('"');
+    end_key();
+}
+
+void JSON_WRITER::begin_member()
+{
     LEVEL& level = m_levels.back();
     if (!level.m_empty) {
         m_output.put(',');
     }
     level.m_empty = false;
     new_line();
-    string(name);
+}
+
+void JSON_WRITER::end_key()
+{
     if (on_lines()) {
         m_output.write(": ");
     } else {
@@ -142,34 +210,6 @@ void JSON_WRITER::new_line()
         buffer.append(std::string_view("  "));
     }
 }
-
-namespace {
-
-// The bytes that a JSON string cannot hold as they are.
-struct ESCAPED_BYTES
-{
-    bool m_escaped[256] = {};
-
-    constexpr ESCAPED_BYTES()
-    {
-        for (int byte = 0; byte < 0x20; ++byte) {
-            m_escaped[byte] = true;
-        }
-        m_escaped[static_cast<unsigned char>('"')] = true;
-        m_escaped[static_cast<unsigned char>('\\')] = true;
-    }
-};
-
-constexpr ESCAPED_BYTES ESCAPED;
-
-void append(fmt::memory_buffer& buffer, const char* begin, const char* end)
-{
-    const std::size_t size = buffer.size();
-    buffer.resize(size + static_cast<std::size_t>(end - begin));
-    std::memcpy(buffer.data() + size, begin, static_cast<std::size_t>(end - begin));
-}
-
-} // namespace
 
 void JSON_WRITER::string(std::string_view text)
 {

@@ -29,6 +29,9 @@ public:
     void end_array();
     // The name of the next member of the current object.
     void key(std::string_view name);
+    // The same for a name that needs no escape, as the report's own names:
+    // it is copied as it is.
+    void literal_key(std::string_view name);
 
     void value(std::string_view text);
     void value(const char* text) { value(std::string_view(text)); }
@@ -51,6 +54,8 @@ private:
     };
 
     void begin(char bracket, bool object);
+    void begin_member();
+    void end_key();
     void end(char bracket);
     // Starts a value: after a key, on the key's line; in an array, on a new
     // line of its own.
