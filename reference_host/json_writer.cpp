@@ -26,13 +26,6 @@ struct ESCAPED_BYTES
 
 constexpr ESCAPED_BYTES ESCAPED;
 
-void append(fmt::memory_buffer& buffer, const char* begin, const char* end)
-{
-    const std::size_t size = buffer.size();
-    buffer.resize(size + static_cast<std::size_t>(end - begin));
-    std::memcpy(buffer.data() + size, begin, static_cast<std::size_t>(end - begin));
-}
-
 } // namespace
 
 void JSON_WRITER::begin_object()
@@ -64,31 +57,28 @@ void JSON_WRITER::key(std::string_view name)
 
 void JSON_WRITER::literal_key(std::string_view name)
 {
-    // Within a line, the separator, the quoted name and the colon go into
-    // the buffer at once: a report writes tens of millions of them.
-    constexpr std::size_t LONGEST = 60;
-    if (!on_lines() && name.size() <= LONGEST) {
+    // Within a line, the separator, the quoted name and the colon are
+    // written at once: a report writes tens of millions of them.
+    if (!on_lines()) {
         LEVEL& level = m_levels.back();
-        char text[LONGEST + 4];
-        std::size_t size = 0;
+        char* at = m_output.reserve(name.size() + 4);
         if (!level.m_empty) {
-            text[size++] = ',';
+            *at++ = ',';
         }
         level.m_empty = false;
-        text[size++] = '"';
-        std::memcpy(text + size, name.data(), name.size());
-        size += name.size();
-        text[size++] = '"';
-        text[size++] = ':';
-        append(m_output.buffer(), text, text + size);
+        *at++ = '"';
+        std::memcpy(at, name.data(), name.size());
+        at += name.size();
+        *at++ = '"';
+        *at++ = ':';
+        m_output.commit(at);
         m_after_key = true;
         return;
     }
     begin_member();
-    fmt::memory_buffer& buffer = m_output.buffer();
-    buffer.push_back('"');
-    append(buffer, name.data(), name.data() + name.size());
-    buffer.push_back('"');
+    m_output.put('"');
+    m_output.write(name);
+    m_output.put('"');
     end_key();
 }
 
@@ -128,21 +118,23 @@ void JSON_WRITER::value(std::int64_t number)
 {
     before_value();
     const fmt::format_int text(number);
-    m_output.buffer().append(text.data(), text.data() + text.size());
+    m_output.write(std::string_view(text.data(), text.size()));
 }
 
 void JSON_WRITER::value(std::size_t number)
 {
     before_value();
     const fmt::format_int text(number);
-    m_output.buffer().append(text.data(), text.data() + text.size());
+    m_output.write(std::string_view(text.data(), text.size()));
 }
 
 void JSON_WRITER::value(double number)
 {
     before_value();
     if (std::isfinite(number)) {
-        fmt::format_to(fmt::appender(m_output.buffer()), FMT_COMPILE("{}"), number);
+        // The shortest form of a finite double has at most 24 characters.
+        char* at = m_output.reserve(32);
+        m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
     } else {
         m_output.write("null");
     }
@@ -152,7 +144,9 @@ void JSON_WRITER::value(float number)
 {
     before_value();
     if (std::isfinite(number)) {
-        fmt::format_to(fmt::appender(m_output.buffer()), FMT_COMPILE("{}"), number);
+        // The shortest form of a finite double has at most 24 characters.
+        char* at = m_output.reserve(32);
+        m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
     } else {
         m_output.write("null");
     }
@@ -204,53 +198,58 @@ void JSON_WRITER::new_line()
     if (!on_lines()) {
         return;
     }
-    fmt::memory_buffer& buffer = m_output.buffer();
-    buffer.push_back('\n');
-    for (std::size_t depth = 0; depth < m_levels.size(); ++depth) {
-        buffer.append(std::string_view("  "));
-    }
+    const std::size_t indent = 2 * m_levels.size();
+    char* at = m_output.reserve(1 + indent);
+    *at++ = '\n';
+    std::memset(at, ' ', indent);
+    m_output.commit(at + indent);
 }
 
 void JSON_WRITER::string(std::string_view text)
 {
     static constexpr char HEX[] = "0123456789abcdef";
-    fmt::memory_buffer& buffer = m_output.buffer();
-    buffer.push_back('"');
+    // Room for the worst case, every byte written as \u00XX.
+    char* at = m_output.reserve(2 + 6 * text.size());
+    *at++ = '"';
     // Most texts need no escape: they go in runs between the bytes that do.
     const char* run = text.data();
     const char* const end = text.data() + text.size();
-    for (const char* at = run; at != end; ++at) {
-        const auto byte = static_cast<unsigned char>(*at);
+    for (const char* next = run; next != end; ++next) {
+        const auto byte = static_cast<unsigned char>(*next);
         if (!ESCAPED.m_escaped[byte]) {
             continue;
         }
-        append(buffer, run, at);
-        run = at + 1;
+        std::memcpy(at, run, static_cast<std::size_t>(next - run));
+        at += next - run;
+        run = next + 1;
+        *at++ = '\\';
         switch (byte) {
         case '"':
-            buffer.append(std::string_view("\\\""));
-            break;
         case '\\':
-            buffer.append(std::string_view("\\\\"));
+            *at++ = static_cast<char>(byte);
             break;
         case '\n':
-            buffer.append(std::string_view("\\n"));
+            *at++ = 'n';
             break;
         case '\t':
-            buffer.append(std::string_view("\\t"));
+            *at++ = 't';
             break;
         case '\r':
-            buffer.append(std::string_view("\\r"));
+            *at++ = 'r';
             break;
-        default: {
-            const char escaped[] = {'\\', 'u', '0', '0', HEX[byte >> 4], HEX[byte & 0xF]};
-            buffer.append(escaped, escaped + sizeof escaped);
+        default:
+            *at++ = 'u';
+            *at++ = '0';
+            *at++ = '0';
+            *at++ = HEX[byte >> 4];
+            *at++ = HEX[byte & 0xF];
             break;
-        }
         }
     }
-    append(buffer, run, end);
-    buffer.push_back('"');
+    std::memcpy(at, run, static_cast<std::size_t>(end - run));
+    at += end - run;
+    *at++ = '"';
+    m_output.commit(at);
     m_output.flush_if_full();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -11,36 +13,53 @@ namespace pe_kv_host {
 
 // Where a report goes: text gathered in a buffer and written to the stream
 // in large pieces, so that a report of a million elements costs little more
-// than formatting it. A failed write throws std::system_error.
+// than formatting it. Writers either append or reserve room, write into it
+// and commit what they wrote. A failed write throws std::system_error.
 class REPORT_OUTPUT
 {
 public:
-    explicit REPORT_OUTPUT(std::FILE* stream) : m_stream(stream) {}
+    explicit REPORT_OUTPUT(std::FILE* stream);
     REPORT_OUTPUT(const REPORT_OUTPUT&) = delete;
     REPORT_OUTPUT& operator=(const REPORT_OUTPUT&) = delete;
 
     template <class... ARGUMENTS>
     void print(fmt::format_string<ARGUMENTS...> format, ARGUMENTS&&... arguments)
     {
-        fmt::format_to(std::back_inserter(m_buffer), format, std::forward<ARGUMENTS>(arguments)...);
-        flush_if_full();
+        fmt::memory_buffer text;
+        fmt::format_to(std::back_inserter(text), format, std::forward<ARGUMENTS>(arguments)...);
+        write(std::string_view(text.data(), text.size()));
     }
 
     void write(std::string_view text)
     {
-        m_buffer.append(text.data(), text.data() + text.size());
+        char* at = reserve(text.size());
+        std::memcpy(at, text.data(), text.size());
+        commit(at + text.size());
         flush_if_full();
     }
 
-    void put(char c) { m_buffer.push_back(c); }
+    void put(char c)
+    {
+        char* at = reserve(1);
+        *at = c;
+        commit(at + 1);
+    }
 
-    fmt::memory_buffer& buffer() noexcept { return m_buffer; }
+    // Room for `size` more bytes, at the end of what is buffered.
+    char* reserve(std::size_t size)
+    {
+        if (m_size + size > m_capacity) {
+            grow(size);
+        }
+        return m_data.get() + m_size;
+    }
+    // Takes the bytes written into reserved room, up to `end`.
+    void commit(char* end) noexcept { m_size = static_cast<std::size_t>(end - m_data.get()); }
 
-    // Writes the buffer out once it has grown large: for those who append
-    // to buffer() directly.
+    // Writes the buffer out once it has grown large.
     void flush_if_full()
     {
-        if (m_buffer.size() >= FLUSH_SIZE) {
+        if (m_size >= FLUSH_SIZE) {
             write_buffer();
         }
     }
@@ -51,10 +70,13 @@ public:
 private:
     static constexpr std::size_t FLUSH_SIZE = std::size_t(1) << 20;
 
+    void grow(std::size_t size);
     void write_buffer();
 
     std::FILE* m_stream;
-    fmt::memory_buffer m_buffer;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 } // namespace pe_kv_host
