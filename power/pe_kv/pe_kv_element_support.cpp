@@ -1,7 +1,5 @@
 #include "power/pe_kv/pe_kv_element_support.h"
 
-#include <cmath>
-
 #include "host/grx_micro_tnodes_path.h"
 #include "host/msg_internal_error.h"
 #include "host/pe.h"
@@ -67,18 +65,4 @@ void pe_kv_annotate_toggle_rate_port_attr_map(
         const float rate = get_datarate_from_string(clk_freq_str) * frequency_to_toggle_rate_factor;
         element.set_toggle_rate(port, rate);
     }
-}
-
-void pe_kv_scale_dynamic_power_at_vid_max(
-    const KMB_HASH_LITE<GRX_MICRO_TNODES_ENUM, int>& m_power_supply_voltages, int m_vid_max_voltage,
-    GRX_MICRO_TNODES_ENUM rail, double& power, PE_KV_SOURCE_LOCATION where)
-{
-    const auto power_supply_iter = m_power_supply_voltages.find(rail);
-    PE_KV_CHECK_AT(power_supply_iter != m_power_supply_voltages.end(), where);
-    PE_KV_CHECK_AT(m_vid_max_voltage > 0.0, where);
-    const double nominal_voltage = power_supply_iter->second;
-    PE_KV_CHECK_AT(nominal_voltage > 0.0, where);
-    const double factor =
-        std::pow(m_vid_max_voltage / nominal_voltage, PE_KV_VID_MAX_SCALING_EXPONENT);
-    power = factor * power;
 }

@@ -3,12 +3,14 @@
 // an unhandled kind. Internal to the library.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "host/grx_dag_node.h"
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/kmb_hash_lite.h"
+#include "power/pe_kv/diagnostics/pe_kv_check.h"
 #include "power/pe_kv/diagnostics/pe_kv_source_location.h"
 
 class PE;
@@ -103,7 +105,18 @@ void pe_kv_annotate_toggle_rate_port_attr_map(
 // The scaling of scale_dynamic_power_at_vid_max once the element is VID-binned
 // and `rail` is scaled, the same in every class; the parameters carry the
 // names of the element's members they stand for. `power` changes only when
-// every check has passed.
-void pe_kv_scale_dynamic_power_at_vid_max(
+// every check has passed. Inline: it runs for every rail of every element,
+// and as a call of its own it made the operation a fifth slower.
+inline void pe_kv_scale_dynamic_power_at_vid_max(
     const KMB_HASH_LITE<GRX_MICRO_TNODES_ENUM, int>& m_power_supply_voltages, int m_vid_max_voltage,
-    GRX_MICRO_TNODES_ENUM rail, double& power, PE_KV_SOURCE_LOCATION where);
+    GRX_MICRO_TNODES_ENUM rail, double& power, PE_KV_SOURCE_LOCATION where)
+{
+    const auto power_supply_iter = m_power_supply_voltages.find(rail);
+    PE_KV_CHECK_AT(power_supply_iter != m_power_supply_voltages.end(), where);
+    PE_KV_CHECK_AT(m_vid_max_voltage > 0.0, where);
+    const double nominal_voltage = power_supply_iter->second;
+    PE_KV_CHECK_AT(nominal_voltage > 0.0, where);
+    const double factor =
+        std::pow(m_vid_max_voltage / nominal_voltage, PE_KV_VID_MAX_SCALING_EXPONENT);
+    power = factor * power;
+}

@@ -1,12 +1,10 @@
 #include "power/pe_kv/pe_kv_voska3.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include <boost/algorithm/string/classification.hpp>
-#include <boost/algorithm/string/split.hpp>
 #include <boost/container/small_vector.hpp>
-#include <boost/range/iterator_range.hpp>
 
 #include "host/gen_util.h"
 #include "power/pe_kv/diagnostics/pe_kv_check.h"
@@ -48,6 +46,37 @@ PE_KV_KIND_ROLE kind_role(GRX_MICRO_TNODES_ENUM kind)
     default:
         return PE_KV_KIND_ROLE::UNHANDLED;
     }
+}
+
+// The segments of an instance path, as views into it: each '/' ends one and
+// starts the next, so adjacent, leading and trailing '/' give empty segments.
+// Cut by hand, since the Boost split keeps its finder on the heap, and a call
+// of get_vexo_info would allocate for it on every element.
+boost::container::small_vector<std::string_view, 8> cut_instance_path(std::string_view path)
+{
+    boost::container::small_vector<std::string_view, 8> segments;
+    for (;;) {
+        const std::size_t separator = path.find('/');
+        if (separator == std::string_view::npos) {
+            segments.emplace_back(path.data(), path.size());
+            return segments;
+        }
+        // Built in place: a view built on the stack and copied in is read back
+        // before its halves are stored, and the processor stalls on it.
+        segments.emplace_back(path.data(), separator);
+        path.remove_prefix(separator + 1);
+    }
+}
+
+// What extract_instance_id reads of a path segment: the segment from its last
+// '_' on, or the whole segment if it has none. Both checks and the id come out
+// as for the whole segment, and a segment name too long for the string's own
+// buffer costs no allocation.
+std::string instance_id_part(std::string_view segment)
+{
+    const std::size_t delimiter_index = segment.rfind('_');
+    return std::string(delimiter_index == std::string_view::npos ? segment
+                                                                 : segment.substr(delimiter_index));
 }
 
 } // namespace
@@ -119,16 +148,11 @@ bool PE_KV_VOSKA3::get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MA
     PE_KV_CHECK(ret_val);
     report_info[CH_DIE_LOCATION_KEY] = get_global_heat_source().c_str();
 
-    // Segments as ranges into the path: cutting it copies no text.
-    boost::container::small_vector<boost::iterator_range<std::string::const_iterator>, 8>
-        instance_path_nodes;
-    boost::split(instance_path_nodes, m_instance_path, boost::is_any_of("/"),
-                 boost::token_compress_off);
+    const boost::container::small_vector<std::string_view, 8> instance_path_nodes =
+        cut_instance_path(m_instance_path);
     PE_KV_CHECK(instance_path_nodes.size() == 5);
-    const std::uint32_t pair_id = extract_instance_id(
-        std::string(instance_path_nodes[3].begin(), instance_path_nodes[3].end()));
-    const std::uint32_t channel_id = extract_instance_id(
-        std::string(instance_path_nodes[4].begin(), instance_path_nodes[4].end()));
+    const std::uint32_t pair_id = extract_instance_id(instance_id_part(instance_path_nodes[3]));
+    const std::uint32_t channel_id = extract_instance_id(instance_id_part(instance_path_nodes[4]));
     // In 64 bits no pair of 32-bit ids can wrap around to a small channel.
     const std::uint64_t ch_location = CHANNELS_PER_PAIR * pair_id + channel_id;
     PE_KV_CHECK(ch_location < 24);

@@ -33,10 +33,12 @@ pe_kv_ensure_packages() {
         "${missing[@]}" >&2
 }
 
-# Configures and builds a preset of CMakePresets.json.
+# Configures and builds a preset of CMakePresets.json, with PE_KV_BUILD_JOBS
+# jobs (default: one per processor).
 pe_kv_build() {
     local preset=$1
     cmake --preset "$preset" -S "$PE_KV_ROOT" >&2
-    # PE_KV_JOBS limits the parallel jobs on a shared machine.
-    cmake --build --preset "$preset" --parallel "${PE_KV_JOBS:-$(nproc)}" >&2
+    # PE_KV_BUILD_JOBS (or PE_KV_JOBS) limits the parallel jobs on a shared
+    # machine.
+    cmake --build --preset "$preset" --parallel "${PE_KV_BUILD_JOBS:-${PE_KV_JOBS:-$(nproc)}}" >&2
 }
