@@ -82,6 +82,11 @@ GRX_DAG_NODE PE::move_to_micro_tnode(GRX_DAG_NODE node, GRX_MICRO_TNODES_PATH pa
 void PE::set_toggle_rate(GRX_MICRO_TNODES_ENUM port, float rate)
 {
     HOST_PROBE::enter(HOST_CALL::PE_SET_TOGGLE_RATE);
+    // An element sets one rate per port of its block: the list is sized for
+    // them at once, rather than grown rate by rate.
+    if (m_toggle_rates.empty()) {
+        m_toggle_rates.reserve(m_bcm_port_names.size());
+    }
     m_toggle_rates.push_back(PE_TOGGLE_RATE{port, rate});
 }
 

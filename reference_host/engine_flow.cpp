@@ -121,6 +121,9 @@ public:
         MSG_DEBUG_LOG::clear();
         build_graph();
         phase("constructing", [this](std::size_t index) { construct(index); });
+        // Only the construction needs them: a design holds millions of elements.
+        m_nodes = std::vector<GRX_DAG_NODE>();
+        m_top_levels = std::vector<std::size_t>();
         phase("annotate_power", [this](std::size_t index) {
             call(index, OPERATION::ANNOTATE_POWER,
                  [](PE& object, ELEMENT_RESULT&) { object.annotate_power(); });
