@@ -397,17 +397,19 @@ private:
     std::int32_t read_int32(JSON_VALUE value, const JSON_PATH& path) const
     {
         const char* location = location_of(value);
-        expect_type(value, path, location, json_type::number, INT32_EXPECTED);
-        simdjson::ondemand::number_type number_type{};
-        if (const error_code error = value.get_number_type().get(number_type)) {
-            fail_number(value, error, path, location, INT32_EXPECTED);
-        }
-        if (number_type == simdjson::ondemand::number_type::floating_point_number) {
-            fail_expected(path, location, INT32_EXPECTED, std::string(number_token(value)));
-        }
         std::int64_t number = 0;
-        if (const error_code error = value.get_int64().get(number)) {
-            fail_number(value, error, path, location, INT32_EXPECTED);
+        // Most values are what they should be: they are read at once, and
+        // only a refused one is looked at more closely.
+        if (value.get_int64().get(number) != error_code::SUCCESS) {
+            expect_type(value, path, location, json_type::number, INT32_EXPECTED);
+            simdjson::ondemand::number_type number_type{};
+            if (const error_code error = value.get_number_type().get(number_type)) {
+                fail_number(value, error, path, location, INT32_EXPECTED);
+            }
+            if (number_type == simdjson::ondemand::number_type::floating_point_number) {
+                fail_expected(path, location, INT32_EXPECTED, std::string(number_token(value)));
+            }
+            fail_number(value, error_code::NUMBER_OUT_OF_RANGE, path, location, INT32_EXPECTED);
         }
         if (number < std::numeric_limits<std::int32_t>::min() ||
             number > std::numeric_limits<std::int32_t>::max()) {

@@ -117,15 +117,16 @@ void JSON_WRITER::value(bool flag)
 void JSON_WRITER::value(std::int64_t number)
 {
     before_value();
-    const fmt::format_int text(number);
-    m_output.write(std::string_view(text.data(), text.size()));
+    // At most 20 characters: the sign and 19 digits.
+    char* at = m_output.reserve(24);
+    m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
 }
 
 void JSON_WRITER::value(std::size_t number)
 {
     before_value();
-    const fmt::format_int text(number);
-    m_output.write(std::string_view(text.data(), text.size()));
+    char* at = m_output.reserve(24);
+    m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
 }
 
 void JSON_WRITER::value(double number)
