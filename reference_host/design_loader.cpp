@@ -541,13 +541,27 @@ private:
                          READ_VALUE&& read_value) const
     {
         map.clear();
+        std::unordered_set<KEY> keys;
         read_object(value, path, expected,
                     [&](std::string_view key, JSON_VALUE child, const JSON_PATH& child_path,
                         const char* key_location) {
                         KEY map_key = read_key(key, child_path, key_location);
-                        const bool duplicate =
-                            std::any_of(map.begin(), map.end(),
-                                        [&](const auto& entry) { return entry.first == map_key; });
+                        // A look along the few keys of a usual map; a set of
+                        // the keys once a map grows large.
+                        constexpr std::size_t LINEAR_LOOKS = 16;
+                        bool duplicate = false;
+                        if (map.size() < LINEAR_LOOKS) {
+                            duplicate = std::any_of(map.begin(), map.end(), [&](const auto& entry) {
+                                return entry.first == map_key;
+                            });
+                        } else {
+                            if (keys.empty()) {
+                                for (const auto& entry : map) {
+                                    keys.insert(entry.first);
+                                }
+                            }
+                            duplicate = !keys.insert(map_key).second;
+                        }
                         if (duplicate) {
                             fail(child_path, key_location,
                                  fmt::format("duplicate key \"{}\": each may be given once", key));

@@ -173,6 +173,27 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
     std::remove(path.c_str());
 }
 
+// Keys are unique however many a map holds.
+TEST(DesignLoader, FindsADuplicateKeyInALargeMap)
+{
+    std::string attributes;
+    for (int kind = 0; kind < 5000; ++kind) {
+        attributes += "\"" + std::to_string(kind) + "\": \"v\", ";
+    }
+    EXPECT_EQ(parse(one_block("\"kind_attributes\": {" + attributes + "\"5000\": \"v\"}"))
+                  .m_blocks.at(0)
+                  .m_top_level.extras()
+                  .m_kind_attributes.size(),
+              5001U);
+    try {
+        parse(one_block("\"kind_attributes\": {" + attributes + "\"0017\": \"v\"}"));
+        ADD_FAILURE() << "accepted";
+    } catch (const DESIGN_ERROR& error) {
+        EXPECT_EQ(error.pointer(), "/blocks/0/kind_attributes/0017");
+        EXPECT_EQ(error.problem(), "duplicate key \"0017\": each may be given once");
+    }
+}
+
 struct BAD_INPUT
 {
     const char* m_name;
