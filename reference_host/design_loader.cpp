@@ -213,8 +213,7 @@ private:
     // --- Failures -----------------------------------------------------------
 
     // A failure outside any document, at a position that the scanner knows.
-    [[noreturn]] void fail(const JSON_PATH& path, const char*, std::string problem,
-                           TEXT_POSITION at) const
+    [[noreturn]] void fail(const JSON_PATH& path, TEXT_POSITION at, std::string problem) const
     {
         throw DESIGN_ERROR(m_file_name, path.pointer(), at.m_line, std::move(problem));
     }
@@ -633,11 +632,10 @@ private:
         seen.set(field);
     }
 
-    void require(bool given, std::string_view name, const JSON_PATH& path, const char* location,
-                 TEXT_POSITION at) const
+    void require(bool given, std::string_view name, const JSON_PATH& path, TEXT_POSITION at) const
     {
         if (!given) {
-            fail(path, location, fmt::format("missing required field \"{}\"", name), at);
+            fail(path, at, fmt::format("missing required field \"{}\"", name));
         }
     }
 
@@ -715,10 +713,8 @@ private:
         if (scanner.peek() >= 0) {
             throw JSON_SCAN_ERROR("unexpected text after the design object", scanner.position());
         }
-        m_text = std::string_view();
-        m_start = design_start;
-        require(m_root_seen.test(0), "format_version", root, nullptr, design_start);
-        require(m_root_seen.test(1), "blocks", root, nullptr, design_start);
+        require(m_root_seen.test(0), "format_version", root, design_start);
+        require(m_root_seen.test(1), "blocks", root, design_start);
         return design;
     }
 
@@ -741,11 +737,11 @@ private:
         if (key == "\"blocks\"" && scanner.peek() == '[') {
             scanner.release();
             if (m_root_seen.test(1)) {
-                fail(root.key("blocks"), nullptr,
-                     "duplicate field \"blocks\": each may be given once", start);
+                fail(root.key("blocks"), start,
+                     "duplicate field \"blocks\": each may be given once");
             }
             m_root_seen.set(1);
-            require(m_root_seen.test(0), "format_version", root, nullptr, start);
+            require(m_root_seen.test(0), "format_version", root, start);
             read_streamed_blocks(scanner, design);
             return;
         }

@@ -73,11 +73,7 @@ void write_toggle_rates(JSON_WRITER& json, const std::vector<TOGGLE_RATE_RESULT>
         json.literal_key("port");
         json.value(rate.m_port);
         json.literal_key("attribute");
-        if (rate.m_attribute) {
-            json.value(*rate.m_attribute);
-        } else {
-            json.null();
-        }
+        json.value(rate.m_attribute);
         json.literal_key("frequency");
         json.value(rate.m_frequency);
         json.literal_key("rate");
@@ -98,17 +94,9 @@ void write_power(JSON_WRITER& json, const ELEMENT_RESULT& element)
         json.literal_key("before");
         json.value(power.m_before);
         json.literal_key("after");
-        if (power.m_scaled) {
-            json.value(power.m_after);
-        } else {
-            json.null();
-        }
+        json.value(power.after());
         json.literal_key("factor");
-        if (const std::optional<double> factor = scaling_factor(power)) {
-            json.value(*factor);
-        } else {
-            json.null();
-        }
+        json.value(scaling_factor(power));
         json.end_object();
     }
     json.end_array();

@@ -131,17 +131,16 @@ void JSON_WRITER::value(std::size_t number)
 
 void JSON_WRITER::value(double number)
 {
-    before_value();
-    if (std::isfinite(number)) {
-        // The shortest form of a finite double has at most 24 characters.
-        char* at = m_output.reserve(32);
-        m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
-    } else {
-        m_output.write("null");
-    }
+    finite_number(number);
 }
 
 void JSON_WRITER::value(float number)
+{
+    finite_number(number);
+}
+
+template <class NUMBER>
+void JSON_WRITER::finite_number(NUMBER number)
 {
     before_value();
     if (std::isfinite(number)) {
@@ -186,12 +185,7 @@ void JSON_WRITER::before_value()
     if (m_levels.empty()) {
         return;
     }
-    LEVEL& level = m_levels.back();
-    if (!level.m_empty) {
-        m_output.put(',');
-    }
-    level.m_empty = false;
-    new_line();
+    begin_member();
 }
 
 void JSON_WRITER::new_line()

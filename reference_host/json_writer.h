@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,16 @@ public:
     void value(double number);
     void value(float number);
     void null();
+    // The value, or null when there is none.
+    template <class VALUE>
+    void value(const std::optional<VALUE>& value)
+    {
+        if (value) {
+            this->value(*value);
+        } else {
+            null();
+        }
+    }
 
     // Ends the document with a newline.
     void end_document() { m_output.put('\n'); }
@@ -53,6 +64,8 @@ private:
         bool m_object = false;
     };
 
+    template <class NUMBER>
+    void finite_number(NUMBER number);
     void begin(char bracket, bool object);
     void begin_member();
     void end_key();

@@ -23,10 +23,11 @@ const char* operation_name(OPERATION operation) noexcept
 
 std::optional<double> scaling_factor(const POWER_RESULT& power) noexcept
 {
-    if (!power.m_scaled || power.m_before == 0.0) {
+    const std::optional<double> after = power.after();
+    if (!after || power.m_before == 0.0) {
         return std::nullopt;
     }
-    const double factor = power.m_after / power.m_before;
+    const double factor = *after / power.m_before;
     if (!std::isfinite(factor)) {
         return std::nullopt;
     }

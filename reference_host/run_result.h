@@ -46,6 +46,12 @@ struct POWER_RESULT
     bool m_scaled = false;
     double m_before = 0.0;
     double m_after = 0.0;
+
+    // The scaled power, when the scaling completed.
+    std::optional<double> after() const noexcept
+    {
+        return m_scaled ? std::optional<double>(m_after) : std::nullopt;
+    }
 };
 
 // after / before, when both are known and the quotient is a number.

@@ -64,9 +64,7 @@ void write_power(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
     for (const POWER_RESULT& power : element.m_power) {
         line(output, "",
              fmt::format("{:<12}{:<24}{:<24}{}", power.m_rail, power.m_before,
-                         optional_text(power.m_scaled ? std::optional<double>(power.m_after)
-                                                      : std::nullopt),
-                         optional_text(scaling_factor(power))));
+                         optional_text(power.after()), optional_text(scaling_factor(power))));
     }
 }
 
