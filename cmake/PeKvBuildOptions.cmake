@@ -20,10 +20,12 @@ endfunction()
 
 # clang links its sanitizer runtimes into executables only, unless it is told
 # to use the shared ones (-shared-libsan), as shared libraries linked with
-# --no-undefined need. The executables of such a build then have to find the
-# runtimes where clang keeps them.
+# --no-undefined need. The executables and libraries of such a build then
+# have to find the runtimes where clang keeps them, the libraries also when
+# they are loaded on their own (as ldd and dlopen do), installed or not.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_EXE_LINKER_FLAGS MATCHES "-shared-libsan")
     execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-runtime-dir
         OUTPUT_VARIABLE PE_KV_SANITIZER_RUNTIME_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,-rpath,${PE_KV_SANITIZER_RUNTIME_DIR}")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-rpath,${PE_KV_SANITIZER_RUNTIME_DIR}")
 endif()

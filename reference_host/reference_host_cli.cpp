@@ -137,8 +137,10 @@ int run_reference_host(int argc, char** argv)
     CLI::App app("Runs a design through the pe_kv power elements as the engine does, and "
                  "writes the power report.",
                  PROGRAM);
+    // The first line is the program, the package and its version, as help2man
+    // and packaging tools read it.
     app.set_version_flag("--version",
-                         fmt::format("{} {} (design format {}, report format {})", PROGRAM,
+                         fmt::format("{} (pe_kv) {}\ndesign format {}, report format {}", PROGRAM,
                                      PE_KV_VERSION, DESIGN_FORMAT_VERSION, REPORT_FORMAT_VERSION));
     OPTIONS options;
     app.add_option("DESIGN", options.m_design, "The design file (JSON)")->required();

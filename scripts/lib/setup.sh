@@ -3,19 +3,34 @@
 
 PE_KV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# The Debian 12 packages that building and testing need.
-PE_KV_PACKAGES=(
-    cmake ninja-build g++ clang-14 libclang-rt-14-dev
-    libfmt-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcli11-dev libsimdjson-dev libjemalloc-dev abigail-tools binutils
-    python3 python3-jsonschema
+# The Debian 12 packages that building the libraries and pe-kv-host needs:
+# all that scripts/run installs.
+PE_KV_BUILD_PACKAGES=(
+    cmake ninja-build g++
+    libfmt-dev libboost-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev libjemalloc-dev
 )
 
-# Installs whichever of the packages are missing.
+# What the rest needs on top: the test suite and its sanitizer build, the
+# fuzz and benchmark builds, the manual page and the install test.
+PE_KV_SUITE_PACKAGES=(
+    clang-14 libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    abigail-tools binutils python3 python3-jsonschema
+    help2man pkg-config
+    # The browser of the tests that need one goes here.
+)
+
+# Installs whichever of the packages are missing: those that building needs
+# with `pe_kv_ensure_packages build`, every one the project needs without an
+# argument.
 pe_kv_ensure_packages() {
+    local packages=("${PE_KV_BUILD_PACKAGES[@]}")
+    if [ "${1:-}" != build ]; then
+        packages+=("${PE_KV_SUITE_PACKAGES[@]}")
+    fi
     local missing=()
     local package
-    for package in "${PE_KV_PACKAGES[@]}"; do
+    for package in "${packages[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi
@@ -33,12 +48,41 @@ pe_kv_ensure_packages() {
         "${missing[@]}" >&2
 }
 
-# Configures and builds a preset of CMakePresets.json, with PE_KV_BUILD_JOBS
-# jobs (default: one per processor).
+# The number of parallel jobs of the builds and of the test runs: one per
+# processor, unless PE_KV_BUILD_JOBS (or PE_KV_JOBS) limits them on a shared
+# machine.
+pe_kv_jobs() {
+    echo "${PE_KV_BUILD_JOBS:-${PE_KV_JOBS:-$(nproc)}}"
+}
+
+# Configures a preset of CMakePresets.json. Its output is shown the first
+# time, when there is something to read, and afterwards only if it fails.
+pe_kv_configure() {
+    local preset=$1
+    # Every preset builds in build/<preset> (binaryDir in CMakePresets.json).
+    if [ ! -f "$PE_KV_ROOT/build/$preset/CMakeCache.txt" ]; then
+        cmake --preset "$preset" -S "$PE_KV_ROOT" >&2
+        return
+    fi
+    local log
+    log=$(mktemp)
+    if ! cmake --preset "$preset" -S "$PE_KV_ROOT" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+}
+
+# Configures and builds a preset: the targets named after it, or all of them.
 pe_kv_build() {
     local preset=$1
-    cmake --preset "$preset" -S "$PE_KV_ROOT" >&2
-    # PE_KV_BUILD_JOBS (or PE_KV_JOBS) limits the parallel jobs on a shared
-    # machine.
-    cmake --build --preset "$preset" --parallel "${PE_KV_BUILD_JOBS:-${PE_KV_JOBS:-$(nproc)}}" >&2
+    shift
+    local targets=()
+    local target
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    pe_kv_configure "$preset"
+    cmake --build --preset "$preset" --parallel "$(pe_kv_jobs)" "${targets[@]}" >&2
 }

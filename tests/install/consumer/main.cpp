@@ -6,6 +6,12 @@
 #include "host/mem_initializer.h"
 #include "power/pe_kv/pe_kv_zeb.h"
 
+// The host's code and its users must agree on Boost's assertion handler: the
+// package's compile definitions bring it, whichever way a project builds.
+#ifndef BOOST_ENABLE_ASSERT_HANDLER
+#error "the package did not give its compile definitions"
+#endif
+
 int main()
 {
     if (MEM_INITIALIZER::registrations("PE_KV") != 1) {

@@ -1,0 +1,38 @@
+# The installed pe-kv-host, run from a folder of its own with no library
+# path, gives its version, and its manual page (unless the build has none)
+# is there and was written from it.
+include("${CMAKE_CURRENT_LIST_DIR}/install_support.cmake")
+
+pe_kv_fresh_folder("${WORK_DIR}")
+set(program "${PREFIX}/${BINDIR}/pe-kv-host")
+
+pe_kv_run("${program}" --version WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE version)
+string(REGEX MATCH "^[^\n]*" first_line "${version}")
+if(NOT first_line STREQUAL "pe-kv-host (pe_kv) ${VERSION}")
+    message(FATAL_ERROR "--version begins \"${first_line}\", not with the program, package and version ${VERSION}")
+endif()
+
+# help2man read the version from --version, and the page lists every option
+# of --help.
+if(NOT MANUAL)
+    return()
+endif()
+set(page "${PREFIX}/${MANDIR}/man1/pe-kv-host.1")
+if(NOT EXISTS "${page}")
+    message(FATAL_ERROR "no manual page at ${page}")
+endif()
+file(READ "${page}" manual)
+if(NOT manual MATCHES "\n\\.TH PE-KV-HOST \"1\" \"[^\"]*\" \"pe_kv ${VERSION}\"")
+    string(REGEX MATCH "\n\\.TH [^\n]*" title "${manual}")
+    message(FATAL_ERROR "the manual page's title is not that of pe_kv ${VERSION}:${title}")
+endif()
+pe_kv_run("${program}" --help WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE help)
+string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}")
+list(REMOVE_DUPLICATES options)
+foreach(option ${options})
+    string(REPLACE "-" "\\-" roff_option "${option}")
+    string(FIND "${manual}" "${roff_option}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the manual page does not list ${option}")
+    endif()
+endforeach()
