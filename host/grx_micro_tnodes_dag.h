@@ -43,7 +43,8 @@ public:
     // Appends the existing node `child` as the last child of `parent` as well.
     // Both must be nodes of this graph, and `child` must not reach `parent`,
     // which would close a cycle; a violation is a host internal error (module
-    // "GRX").
+    // "GRX"). The check looks at each node below `child` once, however many
+    // paths lead to it.
     void link(GRX_DAG_NODE parent, GRX_DAG_NODE child);
 
     // The number of nodes created so far.
