@@ -9,6 +9,7 @@
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/host_export.h"
 #include "host/kmb_hash_lite.h"
+#include "host/pe_attribute_map.h"
 #include "host/pe_shared_string.h"
 #include "host/pe_vexo_maps.h"
 
@@ -176,11 +177,7 @@ protected:
     bool m_vid_bin = false;
 
 private:
-    const std::string* own_attribute(GRX_MICRO_TNODES_ENUM kind) const noexcept;
-    const std::string* own_attribute(const std::string& name) const noexcept;
-
-    std::vector<std::pair<GRX_MICRO_TNODES_ENUM, std::string>> m_kind_attributes;
-    std::vector<std::pair<std::string, std::string>> m_named_attributes;
+    PE_ATTRIBUTE_MAP m_attributes;
     PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
     PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;
     double m_temperature = 25.0;
