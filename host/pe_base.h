@@ -20,8 +20,13 @@
 //
 // The stand-in's public non-virtual members are how a caller sets up what an
 // element reads and observes what it does; they are not part of the virtual
-// interface and never change the layout of the vtable. Nothing in PE_BASE is
-// thread-safe: one element is used from one thread at a time.
+// interface and never change the layout of the vtable.
+//
+// Threads: elements share nothing with each other but their parent, so
+// different elements may be set up and driven on different threads at once,
+// one operation per element at a time. A parent's attributes are read by its
+// sub-block elements, on whichever threads drive them: reading them changes
+// nothing, and they must not be set while such elements run.
 class HOST_API PE_BASE
 {
 public:
