@@ -14,9 +14,9 @@
 // The record belongs to the calling thread: messages(), take() and clear()
 // see the messages made on it, so a thread that drives an element reads that
 // element's messages right after each of its operations, whatever other
-// threads do meanwhile. The level is one for the whole process; it may be
-// changed at any time, and a message made meanwhile on another thread sees
-// the old level or the new one.
+// threads do meanwhile; what a thread leaves untaken ends with it. The level
+// is one for the whole process; it may be changed at any time, and a message
+// made meanwhile on another thread sees the old level or the new one.
 class HOST_API MSG_DEBUG_LOG
 {
 public:
