@@ -1,6 +1,9 @@
 #include "host/grx_micro_tnodes_dag.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "host/msg_internal_error.h"
 
@@ -19,9 +22,15 @@ GRX_DAG_NODE GRX_MICRO_TNODES_DAG::add_child(GRX_DAG_NODE parent, GRX_MICRO_TNOD
 {
     NODE& parent_node = own_node(parent, "add_child");
     // Make room in the parent first, so that a failure leaves no orphan node.
-    parent_node.m_children.reserve(parent_node.m_children.size() + 1);
+    // The room grows by half again when it runs out: one more slot per child
+    // would copy all the children every time, and a port map may have a
+    // million.
+    std::vector<const NODE*>& children = parent_node.m_children;
+    if (children.size() == children.capacity()) {
+        children.reserve(children.size() + std::max<std::size_t>(children.size() / 2, 1));
+    }
     m_nodes.push_back(NODE{key, {}});
-    parent_node.m_children.push_back(&m_nodes.back());
+    children.push_back(&m_nodes.back());
     return GRX_DAG_NODE(this, &m_nodes.back());
 }
 
@@ -32,17 +41,35 @@ GRX_DAG_NODE GRX_MICRO_TNODES_DAG::add_child(GRX_DAG_NODE parent, std::int32_t k
 
 namespace {
 
+// Whether `target` is `from` or below it. Every node is looked at once at the
+// most, however many paths lead to it: a DAG with much sharing has
+// exponentially many. The walk keeps its own stack, so that a deep graph does
+// not exhaust the thread's.
 bool reaches(const GRX_MICRO_TNODES_DAG::NODE& from, const GRX_MICRO_TNODES_DAG::NODE* target)
 {
+    using NODE = GRX_MICRO_TNODES_DAG::NODE;
     if (&from == target) {
         return true;
     }
-    for (const GRX_MICRO_TNODES_DAG::NODE* child : from.m_children) {
-        if (reaches(*child, target)) {
-            return true;
+    // The graph has no cycle, so no walk leads back to `from`. Linking a leaf,
+    // the common case, allocates nothing.
+    std::unordered_set<const NODE*> seen;
+    std::vector<const NODE*> pending;
+    for (const NODE* node = &from;;) {
+        for (const NODE* const child : node->m_children) {
+            if (child == target) {
+                return true;
+            }
+            if (seen.insert(child).second) {
+                pending.push_back(child);
+            }
         }
+        if (pending.empty()) {
+            return false;
+        }
+        node = pending.back();
+        pending.pop_back();
     }
-    return false;
 }
 
 } // namespace

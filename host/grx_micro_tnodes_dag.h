@@ -14,6 +14,9 @@ class GRX_DAG_NODE;
 // and an ordered list of children; a node may be the child of several
 // parents, so the graph is a DAG. The graph owns its nodes: handles to them
 // stay valid as long as the graph lives. Adding a node never moves the others.
+// One thread at a time builds a graph; while nobody adds to it, any number of
+// threads may read it at once (keys, children, PE::move_to_micro_tnode).
+// Graphs share nothing with each other.
 //
 //     GRX_MICRO_TNODES_DAG graph;
 //     const GRX_DAG_NODE block = graph.add_node(GRX_MICRO_TNODES_Z1545A);
@@ -43,7 +46,8 @@ public:
     // Appends the existing node `child` as the last child of `parent` as well.
     // Both must be nodes of this graph, and `child` must not reach `parent`,
     // which would close a cycle; a violation is a host internal error (module
-    // "GRX").
+    // "GRX"). The check looks at each node below `child` once, however many
+    // paths lead to it.
     void link(GRX_DAG_NODE parent, GRX_DAG_NODE child);
 
     // The number of nodes created so far.

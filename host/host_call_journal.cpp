@@ -4,16 +4,11 @@
 
 #include "host/host_probe.h"
 
-HOST_CALL_JOURNAL::HOST_CALL_JOURNAL() : m_outer(HOST_PROBE::s_journal)
-{
-    HOST_PROBE::s_journal = this;
-    HOST_PROBE::update_active();
-}
+HOST_CALL_JOURNAL::HOST_CALL_JOURNAL() : m_outer(HOST_PROBE::open(this)) {}
 
 HOST_CALL_JOURNAL::~HOST_CALL_JOURNAL()
 {
-    HOST_PROBE::s_journal = m_outer;
-    HOST_PROBE::update_active();
+    HOST_PROBE::close(m_outer);
 }
 
 std::size_t HOST_CALL_JOURNAL::count(HOST_CALL call) const noexcept

@@ -5,9 +5,12 @@
 #include "host/host_call.h"
 #include "host/host_export.h"
 
-// Records every host call made while it is alive, in order. Journals nest: a
-// journal opened while another is open takes over the recording until it
-// closes, and the outer one does not see those calls.
+// Records every host call that the thread which opened it makes while it is
+// alive, in order; calls on other threads go to their own journals, if any.
+// Journals nest on one thread: a journal opened while another is open takes
+// over the recording until it closes, and the outer one does not see those
+// calls. A journal is a scoped object of its thread: it is read and closed
+// there, inner ones first.
 //
 //     HOST_CALL_JOURNAL journal;
 //     element.annotate_power();

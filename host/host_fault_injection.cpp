@@ -6,16 +6,14 @@
 HOST_FAULT_INJECTION::HOST_FAULT_INJECTION(unsigned long long fail_at, HOST_FAULT_MODE mode)
     : m_fail_at(fail_at), m_mode(mode)
 {
-    if (HOST_PROBE::s_injection != nullptr) {
+    if (HOST_PROBE::armed() != nullptr) {
         MSG_INTERNAL_ERROR::report("only one HOST_FAULT_INJECTION can be armed at a time", "HOST",
                                    __FILE__, __LINE__);
     }
-    HOST_PROBE::s_injection = this;
-    HOST_PROBE::update_active();
+    HOST_PROBE::arm(this);
 }
 
 HOST_FAULT_INJECTION::~HOST_FAULT_INJECTION()
 {
-    HOST_PROBE::s_injection = nullptr;
-    HOST_PROBE::update_active();
+    HOST_PROBE::disarm();
 }

@@ -3,11 +3,14 @@
 #include "host/host_export.h"
 #include "host/host_fault_mode.h"
 
-// While alive, counts the host calls from 1 and makes the Nth one throw
-// HOST_INJECTED_FAULT (and, with FROM_N_ON, every one after it). A test loops
-// N = 1, 2, ... until an operation completes without reaching N, which proves
-// that every host call the operation makes is survived. Only one injection can
-// be armed at a time.
+// While alive, counts the host calls of the thread that armed it from 1 and
+// makes the Nth one throw HOST_INJECTED_FAULT (and, with FROM_N_ON, every one
+// after it). A test loops N = 1, 2, ... until an operation completes without
+// reaching N, which proves that every host call the operation makes is
+// survived. Other threads' calls are neither counted nor failed. Only one
+// injection can be armed at a time on a thread; a second one is a host
+// internal error (module "HOST"). Like a journal, it is a scoped object of its
+// thread.
 class HOST_API HOST_FAULT_INJECTION
 {
 public:

@@ -1,24 +1,28 @@
 #pragma once
 
+#include <atomic>
+
 #include "host/host_call.h"
 #include "host/host_export.h"
 
 class HOST_CALL_JOURNAL;
 class HOST_FAULT_INJECTION;
 
-// The process-wide instrumentation point of the stand-in host. Every host
-// service calls HOST_PROBE::enter first; when no journal is open and no fault
-// is armed this is a single test of one word. The probe is not thread-safe:
-// like the engine, the stand-in is driven from one thread.
+// The instrumentation point of the stand-in host. Every host service calls
+// HOST_PROBE::enter first. What it records and fails belongs to the calling
+// thread: a journal sees the calls of the thread that opened it, an injection
+// counts and fails the calls of the thread that armed it, and other threads
+// run untouched. While no thread has a journal open or a fault armed, enter
+// is a single load of one word.
 class HOST_API HOST_PROBE
 {
 public:
-    // Records the call in the open journal, then throws HOST_INJECTED_FAULT if
-    // an armed injection selects it.
+    // Records the call in the thread's open journal, then throws
+    // HOST_INJECTED_FAULT if the thread's armed injection selects it.
     static void enter(HOST_CALL call);
     // For services that must not fail (destructors): records the call in the
-    // open journal but is never made to throw, and is not counted by an
-    // armed injection.
+    // thread's open journal but is never made to throw, and is not counted by
+    // an armed injection.
     static void note(HOST_CALL call) noexcept;
 
 private:
@@ -27,23 +31,32 @@ private:
 
     static void slow_enter(HOST_CALL call);
     static void slow_note(HOST_CALL call) noexcept;
-    static void update_active() noexcept;
 
-    static HOST_CALL_JOURNAL* s_journal;
-    static HOST_FAULT_INJECTION* s_injection;
-    static bool s_active;
+    // Makes `journal` the calling thread's open journal and returns the one
+    // it takes over from, which close gives back.
+    static HOST_CALL_JOURNAL* open(HOST_CALL_JOURNAL* journal) noexcept;
+    static void close(HOST_CALL_JOURNAL* outer) noexcept;
+    // The injection armed on the calling thread, or null.
+    static HOST_FAULT_INJECTION* armed() noexcept;
+    static void arm(HOST_FAULT_INJECTION* injection) noexcept;
+    static void disarm() noexcept;
+
+    // How many journals and injections are open on all threads together.
+    static std::atomic<unsigned> s_open;
 };
 
 inline void HOST_PROBE::enter(HOST_CALL call)
 {
-    if (s_active) {
+    // Relaxed: a thread sees its own journal and injection in its own order,
+    // and the others' only make it look at its own state for nothing.
+    if (s_open.load(std::memory_order_relaxed) != 0) {
         slow_enter(call);
     }
 }
 
 inline void HOST_PROBE::note(HOST_CALL call) noexcept
 {
-    if (s_active) {
+    if (s_open.load(std::memory_order_relaxed) != 0) {
         slow_note(call);
     }
 }

@@ -10,7 +10,8 @@
 // The engine's light hash map: an unordered map with the small interface that
 // the engine's code uses. Iteration order is unspecified. find() is a host
 // call (HOST_CALL::KMB_HASH_LITE_FIND), so a test can see whether an element
-// looked a key up.
+// looked a key up. Like the standard map it wraps, a map may be read on
+// several threads at once while none changes it.
 template <class KEY, class VALUE, class HASH = std::hash<KEY>>
 class KMB_HASH_LITE
 {

@@ -1,18 +1,42 @@
 #include "host/mem_initializer.h"
 
 #include <algorithm>
-#include <utility>
+#include <mutex>
 
 #include "host/host_probe.h"
 
 namespace {
 
-// Registrations in order, one entry per live MEM_INITIALIZER. Built on first
-// use, so a plug-in's static MEM_INITIALIZER can register however early it is
-// built, and it outlives every plug-in unloaded before the host.
-std::vector<std::string>& registry()
+// One module with live registrations.
+struct REGISTERED_MODULE
 {
-    static std::vector<std::string> s_registry;
+    std::string m_module;
+    int m_registrations;
+};
+
+// The modules with live registrations, in the order in which each one's
+// registrations began; few, one per loaded plug-in. Plug-ins may be loaded
+// and unloaded while other threads run, so the registry is locked.
+struct REGISTRY
+{
+    std::mutex m_mutex;
+    std::vector<REGISTERED_MODULE> m_modules;
+
+    std::vector<REGISTERED_MODULE>::iterator find(const std::string& module)
+    {
+        return std::find_if(m_modules.begin(), m_modules.end(),
+                            [&module](const REGISTERED_MODULE& registered) {
+                                return registered.m_module == module;
+                            });
+    }
+};
+
+// Built on first use, so a plug-in's static MEM_INITIALIZER can register
+// however early it is built, and it outlives every plug-in unloaded before
+// the host.
+REGISTRY& registry()
+{
+    static REGISTRY s_registry;
     return s_registry;
 }
 
@@ -21,32 +45,43 @@ std::vector<std::string>& registry()
 MEM_INITIALIZER::MEM_INITIALIZER(const char* module) : m_module(module != nullptr ? module : "")
 {
     HOST_PROBE::enter(HOST_CALL::MEM_INITIALIZER_CONSTRUCTOR);
-    registry().push_back(m_module);
+    REGISTRY& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.m_mutex);
+    const auto registered = modules.find(m_module);
+    if (registered != modules.m_modules.end()) {
+        ++registered->m_registrations;
+    } else {
+        modules.m_modules.push_back(REGISTERED_MODULE{m_module, 1});
+    }
 }
 
 MEM_INITIALIZER::~MEM_INITIALIZER()
 {
     HOST_PROBE::note(HOST_CALL::MEM_INITIALIZER_DESTRUCTOR);
-    std::vector<std::string>& modules = registry();
-    const auto last = std::find(modules.rbegin(), modules.rend(), m_module);
-    if (last != modules.rend()) {
-        modules.erase(std::next(last).base());
+    REGISTRY& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.m_mutex);
+    const auto registered = modules.find(m_module);
+    if (registered != modules.m_modules.end() && --registered->m_registrations == 0) {
+        modules.m_modules.erase(registered);
     }
 }
 
 int MEM_INITIALIZER::registrations(const std::string& module)
 {
-    const std::vector<std::string>& modules = registry();
-    return static_cast<int>(std::count(modules.begin(), modules.end(), module));
+    REGISTRY& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.m_mutex);
+    const auto registered = modules.find(module);
+    return registered != modules.m_modules.end() ? registered->m_registrations : 0;
 }
 
 std::vector<std::string> MEM_INITIALIZER::registered_modules()
 {
-    std::vector<std::string> modules;
-    for (const std::string& module : registry()) {
-        if (std::find(modules.begin(), modules.end(), module) == modules.end()) {
-            modules.push_back(module);
-        }
+    REGISTRY& modules = registry();
+    const std::lock_guard<std::mutex> lock(modules.m_mutex);
+    std::vector<std::string> names;
+    names.reserve(modules.m_modules.size());
+    for (const REGISTERED_MODULE& registered : modules.m_modules) {
+        names.push_back(registered.m_module);
     }
-    return modules;
+    return names;
 }

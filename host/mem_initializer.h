@@ -8,7 +8,8 @@
 // Registers a module with the engine's memory tracking for as long as the
 // object lives. A plug-in holds one for its whole lifetime, made first at load
 // and destroyed last at unload, so the registry shows which plug-ins are
-// loaded.
+// loaded. The registry is one for the process and locked: registrations may
+// come and go, and be queried, on any thread.
 class HOST_API MEM_INITIALIZER
 {
 public:
@@ -21,8 +22,9 @@ public:
 
     // How many live registrations `module` has.
     static int registrations(const std::string& module);
-    // The modules with a live registration, in the order they were first
-    // registered, each once.
+    // The modules with a live registration, each once, in the order in which
+    // their registrations began (a module whose registrations all ended and
+    // began again counts from the new beginning).
     static std::vector<std::string> registered_modules();
 
 private:

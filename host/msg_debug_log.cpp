@@ -1,56 +1,55 @@
 #include "host/msg_debug_log.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
 
-struct LOG_STATE
-{
-    int m_level = 0;
-    std::vector<MSG_DEBUG_MESSAGE> m_messages;
-};
+// Set once by a program's options and read by every thread.
+std::atomic<int> s_level{0};
 
-LOG_STATE& log_state() noexcept
+// Each thread keeps the messages of the elements that it drives.
+std::vector<MSG_DEBUG_MESSAGE>& thread_messages() noexcept
 {
-    static LOG_STATE s_state;
-    return s_state;
+    thread_local std::vector<MSG_DEBUG_MESSAGE> t_messages;
+    return t_messages;
 }
 
 } // namespace
 
 void MSG_DEBUG_LOG::set_level(int level) noexcept
 {
-    log_state().m_level = level;
+    s_level.store(level, std::memory_order_relaxed);
 }
 
 int MSG_DEBUG_LOG::level() noexcept
 {
-    return log_state().m_level;
+    return s_level.load(std::memory_order_relaxed);
 }
 
 bool MSG_DEBUG_LOG::shows(MSG_D_LEVEL level) noexcept
 {
-    return static_cast<int>(level) <= log_state().m_level;
+    return static_cast<int>(level) <= MSG_DEBUG_LOG::level();
 }
 
 const std::vector<MSG_DEBUG_MESSAGE>& MSG_DEBUG_LOG::messages() noexcept
 {
-    return log_state().m_messages;
+    return thread_messages();
 }
 
 std::vector<MSG_DEBUG_MESSAGE> MSG_DEBUG_LOG::take()
 {
     std::vector<MSG_DEBUG_MESSAGE> taken;
-    taken.swap(log_state().m_messages);
+    taken.swap(thread_messages());
     return taken;
 }
 
 void MSG_DEBUG_LOG::clear() noexcept
 {
-    log_state().m_messages.clear();
+    thread_messages().clear();
 }
 
 void MSG_DEBUG_LOG::record(MSG_DEBUG_MESSAGE message)
 {
-    log_state().m_messages.push_back(std::move(message));
+    thread_messages().push_back(std::move(message));
 }

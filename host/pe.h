@@ -31,7 +31,9 @@ public:
     // get_type_for_vexo(), then every entry of set_base_vexo_entries and of
     // set_base_vexo_values, replacing entries under the same keys and leaving
     // all others, and returns the result of set_base_vexo_result (true by
-    // default). It writes its entries whatever the result.
+    // default). It writes its entries whatever the result. It counts its runs
+    // in the element (get_base_vexo_calls): although const, it writes to the
+    // element like any other operation.
     bool get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MAP& values) const override;
 
     // The node reached from `node` by following `path`, one step per kind:

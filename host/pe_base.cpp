@@ -1,6 +1,7 @@
 #include "host/pe_base.h"
 
 #include <ostream>
+#include <utility>
 
 #include "host/host_probe.h"
 
@@ -110,11 +111,16 @@ void PE_BASE::dump_power_element_details(std::ostream& out) const
     out << "  top level: " << grx_micro_tnodes_enum_str(m_top_level_type) << '\n'
         << "  category: " << m_category << ", model group: " << m_model_group
         << ", used: " << (m_used ? "yes" : "no") << '\n';
-    for (const auto& [kind, value] : m_kind_attributes) {
-        out << "  attribute " << grx_micro_tnodes_enum_str(kind) << " = \"" << value << "\"\n";
+    for (const PE_ATTRIBUTE_MAP::ATTRIBUTE& attribute : m_attributes.attributes()) {
+        if (!attribute.m_by_name) {
+            out << "  attribute " << grx_micro_tnodes_enum_str(attribute.m_kind) << " = \""
+                << attribute.m_value << "\"\n";
+        }
     }
-    for (const auto& [name, value] : m_named_attributes) {
-        out << "  attribute " << name << " = \"" << value << "\"\n";
+    for (const PE_ATTRIBUTE_MAP::ATTRIBUTE& attribute : m_attributes.attributes()) {
+        if (attribute.m_by_name) {
+            out << "  attribute " << attribute.m_name << " = \"" << attribute.m_value << "\"\n";
+        }
     }
     for (const auto& [rail, voltage] : m_power_supply_voltages) {
         out << "  supply " << grx_micro_tnodes_enum_str(rail) << " = " << voltage << '\n';
@@ -206,31 +212,11 @@ std::string PE_BASE::get_type_str() const
     return grx_micro_tnodes_enum_str(m_type);
 }
 
-const std::string* PE_BASE::own_attribute(GRX_MICRO_TNODES_ENUM kind) const noexcept
-{
-    for (const auto& [attribute_kind, value] : m_kind_attributes) {
-        if (attribute_kind == kind) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-const std::string* PE_BASE::own_attribute(const std::string& name) const noexcept
-{
-    for (const auto& [attribute_name, value] : m_named_attributes) {
-        if (attribute_name == name) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
 std::string PE_BASE::get_attribute_value(GRX_MICRO_TNODES_ENUM kind) const
 {
     HOST_PROBE::enter(HOST_CALL::PE_GET_ATTRIBUTE_VALUE_BY_KIND);
     for (const PE_BASE* element = this; element != nullptr; element = element->m_parent) {
-        if (const std::string* value = element->own_attribute(kind)) {
+        if (const std::string* value = element->m_attributes.find(kind)) {
             return *value;
         }
     }
@@ -241,7 +227,7 @@ std::string PE_BASE::get_attribute_value(const std::string& name) const
 {
     HOST_PROBE::enter(HOST_CALL::PE_GET_ATTRIBUTE_VALUE_BY_NAME);
     for (const PE_BASE* element = this; element != nullptr; element = element->m_parent) {
-        if (const std::string* value = element->own_attribute(name)) {
+        if (const std::string* value = element->m_attributes.find(name)) {
             return *value;
         }
     }
@@ -250,24 +236,12 @@ std::string PE_BASE::get_attribute_value(const std::string& name) const
 
 void PE_BASE::set_attribute_value(GRX_MICRO_TNODES_ENUM kind, std::string value)
 {
-    for (auto& [attribute_kind, attribute_value] : m_kind_attributes) {
-        if (attribute_kind == kind) {
-            attribute_value = std::move(value);
-            return;
-        }
-    }
-    m_kind_attributes.emplace_back(kind, std::move(value));
+    m_attributes.set(kind, std::move(value));
 }
 
 void PE_BASE::set_attribute_value(const std::string& name, std::string value)
 {
-    for (auto& [attribute_name, attribute_value] : m_named_attributes) {
-        if (attribute_name == name) {
-            attribute_value = std::move(value);
-            return;
-        }
-    }
-    m_named_attributes.emplace_back(name, std::move(value));
+    m_attributes.set(name, std::move(value));
 }
 
 void PE_BASE::set_power_supply_voltage(GRX_MICRO_TNODES_ENUM rail, int voltage)

@@ -9,6 +9,7 @@
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/host_export.h"
 #include "host/kmb_hash_lite.h"
+#include "host/pe_attribute_map.h"
 #include "host/pe_shared_string.h"
 #include "host/pe_vexo_maps.h"
 
@@ -19,8 +20,13 @@
 //
 // The stand-in's public non-virtual members are how a caller sets up what an
 // element reads and observes what it does; they are not part of the virtual
-// interface and never change the layout of the vtable. Nothing in PE_BASE is
-// thread-safe: one element is used from one thread at a time.
+// interface and never change the layout of the vtable.
+//
+// Threads: elements share nothing with each other but their parent, so
+// different elements may be set up and driven on different threads at once,
+// one operation per element at a time. A parent's attributes are read by its
+// sub-block elements, on whichever threads drive them: reading them changes
+// nothing, and they must not be set while such elements run.
 class HOST_API PE_BASE
 {
 public:
@@ -176,11 +182,7 @@ protected:
     bool m_vid_bin = false;
 
 private:
-    const std::string* own_attribute(GRX_MICRO_TNODES_ENUM kind) const noexcept;
-    const std::string* own_attribute(const std::string& name) const noexcept;
-
-    std::vector<std::pair<GRX_MICRO_TNODES_ENUM, std::string>> m_kind_attributes;
-    std::vector<std::pair<std::string, std::string>> m_named_attributes;
+    PE_ATTRIBUTE_MAP m_attributes;
     PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
     PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;
     double m_temperature = 25.0;

@@ -10,7 +10,8 @@
 // reference, never the characters. TAG keeps texts of different roles apart
 // (PE_GLOBAL_HEAT_SOURCE_TYPE, PE_LOCAL_HEAT_SOURCE_TYPE). A default one holds
 // the empty text. The text may hold NUL characters; c_str() shows it to C
-// code, which stops at the first.
+// code, which stops at the first. Copies of one text may be made and dropped
+// on several threads at once: they share the text through an atomic count.
 template <class TAG>
 class PE_SHARED_STRING
 {

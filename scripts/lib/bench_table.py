@@ -3,8 +3,9 @@ each case, the median CPU times of the element and of its floor, their ratio
 and the goal it is held to, and the spread of both (coefficient of variation
 over the repetitions)."""
 
-import json
 import sys
+
+from bench_results import medians, print_machine, print_verdict
 
 # The most that each operation may cost over its floor.
 GOALS = {
@@ -16,19 +17,16 @@ GOALS = {
 
 
 def load(path):
-    with open(path, encoding="utf-8") as results:
-        report = json.load(results)
+    context, aggregates = medians(path)
     # case name -> side ("element" or "floor") -> aggregate -> CPU time
     cases = {}
-    for benchmark in report["benchmarks"]:
-        if benchmark.get("run_type") != "aggregate":
-            continue
+    for benchmark in aggregates:
         case, _, side = benchmark["run_name"].rpartition("/")
-        aggregates = cases.setdefault(case, {}).setdefault(side, {})
-        aggregates[benchmark["aggregate_name"]] = benchmark["cpu_time"]
+        values = cases.setdefault(case, {}).setdefault(side, {})
+        values[benchmark["aggregate_name"]] = benchmark["cpu_time"]
         if benchmark["aggregate_name"] == "median":
-            aggregates["unit"] = benchmark["time_unit"]
-    return report["context"], cases
+            values["unit"] = benchmark["time_unit"]
+    return context, cases
 
 
 # The order of the table: operations as in GOALS, classes as the benchmarks
@@ -46,8 +44,10 @@ def table_order(case):
 
 def main(path):
     context, cases = load(path)
-    print(f"{context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
-          f"load average {', '.join(f'{load:.2f}' for load in context.get('load_avg', []))}")
+    if not cases:
+        print("no element benchmark ran")
+        return
+    print_machine(context)
     header = (f"{'class':<7} {'operation':<31} {'ports':>5} {'element':>12} {'floor':>12} "
               f"{'ratio':>6} {'goal':>5}  {'met':<4} {'cv e/f %':>11}")
     print(header)
@@ -71,11 +71,7 @@ def main(path):
         print(f"{element_class:<7} {operation:<31} {ports:>5} "
               f"{element['median']:>9.1f} {unit:<2} {floor['median']:>9.1f} {unit:<2} "
               f"{ratio:>6.2f} {f'{goal:.2f}' if goal else '':>5}  {met:<4} {spread:>11}")
-    print()
-    if missed:
-        print(f"goal missed: {', '.join(missed)}")
-    else:
-        print("every goal met")
+    print_verdict(missed)
 
 
 if __name__ == "__main__":

@@ -69,6 +69,78 @@ TEST(Pe, ReadsAttributesFromTheElementThenItsParents)
     EXPECT_EQ(sub.get_attribute_value(std::string("100")), "");
 }
 
+TEST(Pe, KeepsKindsAndNamesApartWhetherFewOrMany)
+{
+    // A few attributes are searched in a list, many through an index.
+    for (const int others : {0, 100}) {
+        SCOPED_TRACE(others);
+        PLAIN_PE element(7, kind(8332), GRX_DAG_NODE(), nullptr);
+        for (int other = 0; other < others; ++other) {
+            element.set_attribute_value(kind(1000 + other), "other");
+            element.set_attribute_value("other_" + std::to_string(other), "other");
+        }
+        element.set_attribute_value(kind(0), "kind zero");
+        element.set_attribute_value("", "empty name");
+        element.set_attribute_value(kind(100), "kind 100");
+        element.set_attribute_value("100", "name 100");
+        element.set_attribute_value(kind(100), "kind 100 again");
+
+        EXPECT_EQ(element.get_attribute_value(kind(0)), "kind zero");
+        EXPECT_EQ(element.get_attribute_value(std::string()), "empty name");
+        EXPECT_EQ(element.get_attribute_value(kind(100)), "kind 100 again");
+        EXPECT_EQ(element.get_attribute_value(std::string("100")), "name 100");
+        EXPECT_EQ(element.get_attribute_value(kind(101)), "");
+        EXPECT_EQ(element.get_attribute_value(std::string("101")), "");
+    }
+}
+
+TEST(Pe, ListsAttributesByKindThenByNameInTheOrderFirstSet)
+{
+    PLAIN_PE element(7, kind(8332), GRX_DAG_NODE(), nullptr);
+    element.set_attribute_value(kind(100), "first");
+    element.set_attribute_value("b", "second");
+    element.set_attribute_value(kind(0), "kind zero");
+    element.set_attribute_value("", "empty name");
+    element.set_attribute_value("a", "third");
+    element.set_attribute_value(kind(100), "replaced");
+
+    std::ostringstream details;
+    element.dump_power_element_details(details);
+    EXPECT_EQ(details.str(), "PE 7 GRX_MICRO_TNODES_ENUM(8332)\n"
+                             "  top level: GRX_MICRO_TNODES_ENUM(8332)\n"
+                             "  category: -1, model group: -1, used: yes\n"
+                             "  attribute GRX_MICRO_TNODES_ENUM(100) = \"replaced\"\n"
+                             "  attribute GRX_MICRO_TNODES_ENUM(0) = \"kind zero\"\n"
+                             "  attribute b = \"second\"\n"
+                             "  attribute  = \"empty name\"\n"
+                             "  attribute a = \"third\"\n");
+}
+
+TEST(Pe, ReadsEachOfManyAttributesThroughTheParent)
+{
+    constexpr int COUNT = 20000;
+    PLAIN_PE top(1, GRX_MICRO_TNODES_Z1545A, GRX_DAG_NODE(), nullptr);
+    PLAIN_PE sub(2, kind(8332), GRX_DAG_NODE(), &top);
+    for (int round = 0; round < 2; ++round) {
+        for (int index = 0; index < COUNT; ++index) {
+            const std::string value = std::to_string(index) + (round == 0 ? "" : "+");
+            top.set_attribute_value(kind(index), value);
+            top.set_attribute_value("attribute_" + std::to_string(index), value);
+        }
+    }
+    sub.set_attribute_value(kind(COUNT / 2), "own");
+
+    for (int index = 0; index < COUNT; ++index) {
+        const std::string expected = index == COUNT / 2 ? "own" : std::to_string(index) + "+";
+        ASSERT_EQ(sub.get_attribute_value(kind(index)), expected) << index;
+        ASSERT_EQ(sub.get_attribute_value("attribute_" + std::to_string(index)),
+                  std::to_string(index) + "+")
+            << index;
+    }
+    EXPECT_EQ(sub.get_attribute_value(kind(COUNT)), "");
+    EXPECT_EQ(sub.get_attribute_value(std::string("attribute_") + std::to_string(COUNT)), "");
+}
+
 TEST(Pe, ParsesClockFrequenciesInMegahertz)
 {
     const struct
