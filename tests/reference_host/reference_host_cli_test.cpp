@@ -199,7 +199,7 @@ TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)
         result.m_stderr,
         "pe-kv-host: internal error in constructor of element #4 (PE_KV_ZEB top level "
         "GRX_MICRO_TNODES_Z1545A in block top/z):\n"
-        "  PE_KV: power/pe_kv/pe_kv_zeb.cpp:43: m_top_level_type == GRX_MICRO_TNODES_Z1565A\n");
+        "  PE_KV: power/pe_kv/pe_kv_zeb.cpp:45: m_top_level_type == GRX_MICRO_TNODES_Z1565A\n");
     EXPECT_EQ(read_text(output), "the previous report\n");
     EXPECT_EQ(folder_contents(), (std::vector<std::string>{"design.json", "report.json"}));
 }
