@@ -1,8 +1,10 @@
 #include "power/pe_kv/pe_kv_duv.h"
 
+#include <cmath>
 #include <string>
 
 #include "host/gen_util.h"
+#include "host/grx_micro_tnodes_path.h"
 #include "power/pe_kv/diagnostics/pe_kv_check.h"
 #include "power/pe_kv/pe_kv_element_support.h"
 
@@ -54,31 +56,55 @@ PE_KV_DUV::~PE_KV_DUV() = default;
 
 void PE_KV_DUV::annotate_power()
 {
-    const PE_KV_KIND_ROLE role = kind_role(m_type);
-    if (role == PE_KV_KIND_ROLE::TOP_LEVEL) {
+    switch (kind_role(m_type)) {
+    case PE_KV_KIND_ROLE::TOP_LEVEL:
         m_category = PE_KV_TOP_LEVEL_CATEGORY;
         m_model_group = PE_KV_TOP_LEVEL_MODEL_GROUP;
-    } else if (role != PE_KV_KIND_ROLE::UNHANDLED) {
+        return;
+    case PE_KV_KIND_ROLE::SUB_BLOCK:
+    case PE_KV_KIND_ROLE::SUB_BLOCK_WITHOUT_PORT_MAP:
         m_model_group = SUB_BLOCK_MODEL_GROUP;
         annotate_power_ippwrmod(false);
-    } else {
-        pe_kv_report_unhandled_power_type(
-            *this, "PE_KV_DUV : Unhandled power element type in annotate_power: %s.", PE_KV_HERE);
+        return;
+    case PE_KV_KIND_ROLE::UNHANDLED:
+        break;
     }
+    PE_KV_FAIL_KIND(*this, "PE_KV_DUV : Unhandled power element type in annotate_power: %s.");
 }
 
 void PE_KV_DUV::annotate_toggle_rate()
 {
-    if (pe_kv_reads_port_attr_map(*this, kind_role(m_type), PE_KV_HERE)) {
+    switch (kind_role(m_type)) {
+    case PE_KV_KIND_ROLE::TOP_LEVEL:
+        return;
+    case PE_KV_KIND_ROLE::SUB_BLOCK:
         annotate_toggle_rate_port_attr_map();
+        return;
+    case PE_KV_KIND_ROLE::SUB_BLOCK_WITHOUT_PORT_MAP:
+    case PE_KV_KIND_ROLE::UNHANDLED:
+        break;
     }
+    pe_kv_debug_kind(*this, "Unhandled POWER_ELEMENT type in annotate_toggle_rate: %s");
+    PE_KV_FAIL("Unhandled POWER_ELEMENT type in annotate_toggle_rate");
 }
 
 void PE_KV_DUV::annotate_toggle_rate_port_attr_map()
 {
-    pe_kv_annotate_toggle_rate_port_attr_map(*this, m_node, m_type, m_bcm_port_names,
-                                             &get_datarate_from_string,
-                                             PE_KV_FREQUENCY_TO_TOGGLE_RATE_FACTOR, PE_KV_HERE);
+    const GRX_DAG_NODE port_attr_map_root =
+        move_to_micro_tnode(m_node, GRX_MICRO_TNODES_PATH{PE_KV_PORT_ATTR_MAP_KIND, m_type});
+    PE_KV_CHECK(port_attr_map_root);
+    const GRX_DAG_NODE::CHILDREN children = port_attr_map_root.get_children();
+    PE_KV_CHECK(m_bcm_port_names.size() == children.size());
+    for (const GRX_DAG_NODE port_node : children) {
+        const GRX_MICRO_TNODES_ENUM port = port_node.key();
+        const GRX_DAG_NODE::CHILDREN attribute_children = port_node.get_children();
+        PE_KV_CHECK(attribute_children.size() == 1);
+        const std::string clk_freq_str = get_attribute_value(attribute_children.front().key());
+        PE_KV_CHECK(!clk_freq_str.empty());
+        const float rate =
+            get_datarate_from_string(clk_freq_str) * PE_KV_FREQUENCY_TO_TOGGLE_RATE_FACTOR;
+        set_toggle_rate(port, rate);
+    }
 }
 
 bool PE_KV_DUV::get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MAP& values) const
@@ -87,9 +113,8 @@ bool PE_KV_DUV::get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MAP& 
         return false;
     }
     if (m_type != VEXO_KIND) {
-        pe_kv_report_unhandled_type(*this,
-                                    "Unhandled POWER_ELEMENT type in PE_KV_DUV::get_vexo_info: %s",
-                                    PE_KV_UNHANDLED_VEXO_MESSAGE, PE_KV_HERE);
+        pe_kv_debug_kind(*this, "Unhandled POWER_ELEMENT type in PE_KV_DUV::get_vexo_info: %s");
+        PE_KV_FAIL("Unhandled POWER_ELEMENT type in get_vexo_info");
     }
     const bool ret_val = PE::get_vexo_info(report_info, values);
     PE_KV_CHECK(ret_val);
@@ -111,8 +136,15 @@ bool PE_KV_DUV::get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MAP& 
 
 void PE_KV_DUV::scale_dynamic_power_at_vid_max(GRX_MICRO_TNODES_ENUM rail, double& power) const
 {
-    if (is_vid_bin() && pe_kv_is_vid_max_scaled_rail(rail)) {
-        pe_kv_scale_dynamic_power_at_vid_max(m_power_supply_voltages, m_vid_max_voltage, rail,
-                                             power, PE_KV_HERE);
+    if (!is_vid_bin() || !pe_kv_is_vid_max_scaled_rail(rail)) {
+        return;
     }
+    const auto power_supply_iter = m_power_supply_voltages.find(rail);
+    PE_KV_CHECK(power_supply_iter != m_power_supply_voltages.end());
+    PE_KV_CHECK(m_vid_max_voltage > 0.0);
+    const double nominal_voltage = power_supply_iter->second;
+    PE_KV_CHECK(nominal_voltage > 0.0);
+    const double factor =
+        std::pow(m_vid_max_voltage / nominal_voltage, PE_KV_VID_MAX_SCALING_EXPONENT);
+    power = factor * power;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,12 +195,13 @@ TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)
     EXPECT_EQ(result.m_status, 3);
     EXPECT_EQ(result.m_stdout, "");
     // Every element is constructed before any is annotated: the refused
-    // constructor of the second block comes first.
+    // constructor of the second block comes first. The line is the check's
+    // own, which the element tests look up in the source; it is not pinned.
     EXPECT_EQ(
-        result.m_stderr,
+        std::regex_replace(result.m_stderr, std::regex(R"(\.cpp:[0-9]+:)"), ".cpp:LINE:"),
         "pe-kv-host: internal error in constructor of element #4 (PE_KV_ZEB top level "
         "GRX_MICRO_TNODES_Z1545A in block top/z):\n"
-        "  PE_KV: power/pe_kv/pe_kv_zeb.cpp:43: m_top_level_type == GRX_MICRO_TNODES_Z1565A\n");
+        "  PE_KV: power/pe_kv/pe_kv_zeb.cpp:LINE: m_top_level_type == GRX_MICRO_TNODES_Z1565A\n");
     EXPECT_EQ(read_text(output), "the previous report\n");
     EXPECT_EQ(folder_contents(), (std::vector<std::string>{"design.json", "report.json"}));
 }

@@ -76,6 +76,24 @@ inline std::unique_ptr<PE> make_element(ELEMENT_CLASS element_class, int id,
     return nullptr;
 }
 
+// Constructs an element of DERIVED<the class of `element_class`>, a class
+// derived further from the element's, as the engine's own code may derive one.
+template <template <class> class DERIVED>
+std::unique_ptr<PE> make_derived_element(ELEMENT_CLASS element_class, int id,
+                                         GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
+                                         PE_BASE* parent, const std::string& path)
+{
+    switch (element_class) {
+    case ELEMENT_CLASS::VOSKA3:
+        return std::make_unique<DERIVED<PE_KV_VOSKA3>>(id, type, node, parent, path);
+    case ELEMENT_CLASS::ZEB:
+        return std::make_unique<DERIVED<PE_KV_ZEB>>(id, type, node, parent);
+    case ELEMENT_CLASS::DUV:
+        return std::make_unique<DERIVED<PE_KV_DUV>>(id, type, node, parent, path);
+    }
+    return nullptr;
+}
+
 inline std::unique_ptr<PE> copy_element(ELEMENT_CLASS element_class, const PE& source)
 {
     switch (element_class) {
@@ -194,6 +212,68 @@ private:
     GRX_DAG_NODE m_top_node;
     std::unique_ptr<PE> m_top;
     int m_last_id = 0;
+};
+
+// One sub-block kind of each class whose toggle rates come from a port map.
+inline GRX_MICRO_TNODES_ENUM mapped_kind(ELEMENT_CLASS element_class)
+{
+    switch (element_class) {
+    case ELEMENT_CLASS::VOSKA3:
+        return kind(8332);
+    case ELEMENT_CLASS::ZEB:
+        return kind(9514);
+    case ELEMENT_CLASS::DUV:
+        return kind(24625);
+    }
+    return kind(0);
+}
+
+// A sub-block element of `element_class` with a port map of `ports`; every
+// attribute kind 100 + n holds the frequency "n".
+struct MAPPED_ELEMENT
+{
+    MAPPED_ELEMENT(ELEMENT_CLASS element_class, const std::vector<PORT>& ports)
+        : m_class(element_class), m_block(element_class),
+          m_element(m_block.sub_block(mapped_kind(element_class)))
+    {
+        m_block.add_port_attr_map(*m_element, mapped_kind(element_class), ports);
+        for (int n = 1; n <= 9; ++n) {
+            m_element->set_attribute_value(kind(100 + n), std::to_string(n));
+        }
+    }
+
+    void annotate() { annotate_toggle_rate(m_class, *m_element); }
+    const std::vector<PE_TOGGLE_RATE>& rates() const { return m_element->get_toggle_rates(); }
+
+    ELEMENT_CLASS m_class;
+    BLOCK m_block;
+    std::unique_ptr<PE> m_element;
+};
+
+// A used element of the class's exporting kind, set up to export: block
+// attributes on the top-level element, heat source "hs_7", and a base export
+// that writes "base_key".
+struct EXPORTING_ELEMENT
+{
+    explicit EXPORTING_ELEMENT(ELEMENT_CLASS element_class,
+                               const std::string& path = "top/a/b/pair_1/ch_0")
+        : m_block(element_class, path),
+          m_element(m_block.sub_block(info(element_class).m_exporting_kind))
+    {
+        m_block.top().set_attribute_value("powermode_ac_csr", "AC_XCVR_CSR_ON");
+        m_block.top().set_attribute_value("bti_protected", "FALSE");
+        m_block.top().set_attribute_value("powermode_ac", "ENABLED");
+        m_element->set_global_heat_source(PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>("hs_7"));
+        m_element->set_base_vexo_entries({{"base_key", "base_value"}});
+        m_element->set_base_vexo_values({{"base_number", 1.0F}});
+    }
+
+    bool export_info() { return m_element->get_vexo_info(m_report_info, m_values); }
+
+    BLOCK m_block;
+    std::unique_ptr<PE> m_element;
+    PE_VEXO_INFO_MAP m_report_info{{"caller_key", "caller_value"}};
+    PE_VEXO_VALUE_MAP m_values{{"caller_number", 2.0F}};
 };
 
 } // namespace pe_kv_test

@@ -31,6 +31,41 @@ std::unique_ptr<PE> element_with(BLOCK& block, const SETUP& setup)
     return element;
 }
 
+// Classes derived further from an element that answer is_vid_bin themselves,
+// whatever the base was told.
+template <class ELEMENT>
+class ALWAYS_VID_BINNED : public ELEMENT
+{
+public:
+    using ELEMENT::ELEMENT;
+    bool is_vid_bin() const override { return true; }
+};
+
+template <class ELEMENT>
+class NEVER_VID_BINNED : public ELEMENT
+{
+public:
+    using ELEMENT::ELEMENT;
+    bool is_vid_bin() const override { return false; }
+};
+
+// A power of 10.0 on rail 8263 (nominal 800, maximum 900) as an element of
+// DERIVED<the class> scales it, the base told that it is `base_vid_bin`.
+template <template <class> class DERIVED>
+double scaled_power(ELEMENT_CLASS element_class, bool base_vid_bin)
+{
+    BLOCK block(element_class);
+    const GRX_DAG_NODE node = block.graph().add_child(block.top_node(), 1);
+    const std::unique_ptr<PE> element = make_derived_element<DERIVED>(
+        element_class, 1, kind(1), node, &block.top(), "top/a/b/pair_1/ch_0");
+    element->set_vid_bin(base_vid_bin);
+    element->set_vid_max_voltage(900);
+    element->set_power_supply_voltage(kind(8263), 800);
+    double power = 10.0;
+    element->scale_dynamic_power_at_vid_max(kind(8263), power);
+    return power;
+}
+
 } // namespace
 
 TEST(ScaleDynamicPowerAtVidMax, ScalesByTheSquareOfTheVoltageRatio)
@@ -144,5 +179,14 @@ TEST(ScaleDynamicPowerAtVidMax, ChecksTheVoltagesInOrder)
                           [&] { element->scale_dynamic_power_at_vid_max(kind(8263), power); });
             EXPECT_EQ(power, 3.5);
         }
+    }
+}
+
+TEST(ScaleDynamicPowerAtVidMax, AsksIsVidBinThroughTheVirtualInterface)
+{
+    for (const ELEMENT_CLASS element_class : ALL_CLASSES) {
+        SCOPED_TRACE(info(element_class).m_name);
+        EXPECT_EQ(scaled_power<ALWAYS_VID_BINNED>(element_class, false), 12.65625);
+        EXPECT_EQ(scaled_power<NEVER_VID_BINNED>(element_class, true), 10.0);
     }
 }

@@ -9,46 +9,6 @@
 
 using namespace pe_kv_test;
 
-namespace {
-
-// One sub-block kind of each class whose toggle rates come from a port map.
-GRX_MICRO_TNODES_ENUM mapped_kind(ELEMENT_CLASS element_class)
-{
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return kind(8332);
-    case ELEMENT_CLASS::ZEB:
-        return kind(9514);
-    case ELEMENT_CLASS::DUV:
-        return kind(24625);
-    }
-    return kind(0);
-}
-
-// A sub-block element of `element_class` with a port map of `ports`; every
-// attribute kind 100 + n holds the frequency "n".
-struct MAPPED_ELEMENT
-{
-    MAPPED_ELEMENT(ELEMENT_CLASS element_class, const std::vector<PORT>& ports)
-        : m_class(element_class), m_block(element_class),
-          m_element(m_block.sub_block(mapped_kind(element_class)))
-    {
-        m_block.add_port_attr_map(*m_element, mapped_kind(element_class), ports);
-        for (int n = 1; n <= 9; ++n) {
-            m_element->set_attribute_value(kind(100 + n), std::to_string(n));
-        }
-    }
-
-    void annotate() { annotate_toggle_rate(m_class, *m_element); }
-    const std::vector<PE_TOGGLE_RATE>& rates() const { return m_element->get_toggle_rates(); }
-
-    ELEMENT_CLASS m_class;
-    BLOCK m_block;
-    std::unique_ptr<PE> m_element;
-};
-
-} // namespace
-
 TEST(ToggleRate, SetsTwiceTheFrequencyOfEveryPortInOrder)
 {
     for (const ELEMENT_CLASS element_class : ALL_CLASSES) {

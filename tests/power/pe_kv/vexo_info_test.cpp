@@ -11,32 +11,6 @@ using namespace pe_kv_test;
 
 namespace {
 
-// A used element of the class's exporting kind, set up to export: block
-// attributes on the top-level element, heat source "hs_7", and a base export
-// that writes "base_key".
-struct EXPORTING_ELEMENT
-{
-    explicit EXPORTING_ELEMENT(ELEMENT_CLASS element_class,
-                               const std::string& path = "top/a/b/pair_1/ch_0")
-        : m_block(element_class, path),
-          m_element(m_block.sub_block(info(element_class).m_exporting_kind))
-    {
-        m_block.top().set_attribute_value("powermode_ac_csr", "AC_XCVR_CSR_ON");
-        m_block.top().set_attribute_value("bti_protected", "FALSE");
-        m_block.top().set_attribute_value("powermode_ac", "ENABLED");
-        m_element->set_global_heat_source(PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>("hs_7"));
-        m_element->set_base_vexo_entries({{"base_key", "base_value"}});
-        m_element->set_base_vexo_values({{"base_number", 1.0F}});
-    }
-
-    bool export_info() { return m_element->get_vexo_info(m_report_info, m_values); }
-
-    BLOCK m_block;
-    std::unique_ptr<PE> m_element;
-    PE_VEXO_INFO_MAP m_report_info{{"caller_key", "caller_value"}};
-    PE_VEXO_VALUE_MAP m_values{{"caller_number", 2.0F}};
-};
-
 const PE_VEXO_INFO_MAP CALLER_INFO{{"caller_key", "caller_value"}};
 const PE_VEXO_VALUE_MAP CALLER_VALUES{{"caller_number", 2.0F}};
 
@@ -51,6 +25,18 @@ PE_VEXO_INFO_MAP exported(std::initializer_list<std::pair<const std::string, std
 }
 
 const PE_VEXO_VALUE_MAP EXPORTED_VALUES{{"caller_number", 2.0F}, {"base_number", 1.0F}};
+
+// A class derived further from an element, with a heat source of its own.
+template <class ELEMENT>
+class OWN_HEAT_SOURCE : public ELEMENT
+{
+public:
+    using ELEMENT::ELEMENT;
+    PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> get_global_heat_source() const override
+    {
+        return PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>("hs_derived");
+    }
+};
 
 class VexoInfoTest : public ::testing::Test
 {
@@ -179,6 +165,24 @@ TEST_F(VexoInfoTest, TheHeatSourceIsCopiedUpToItsEnd)
         const std::string key =
             element_class == ELEMENT_CLASS::DUV ? "die_location" : "ch_die_location";
         EXPECT_EQ(exporting.m_report_info[key], "hs_1");
+    }
+}
+
+TEST_F(VexoInfoTest, TheHeatSourceComesThroughTheVirtualInterface)
+{
+    for (const ELEMENT_CLASS element_class : ALL_CLASSES) {
+        SCOPED_TRACE(info(element_class).m_name);
+        EXPORTING_ELEMENT exporting(element_class);
+        const GRX_MICRO_TNODES_ENUM vexo_kind = info(element_class).m_exporting_kind;
+        const GRX_DAG_NODE node =
+            exporting.m_block.graph().add_child(exporting.m_block.top_node(), vexo_kind);
+        const std::unique_ptr<PE> element = make_derived_element<OWN_HEAT_SOURCE>(
+            element_class, 9, vexo_kind, node, &exporting.m_block.top(), "top/a/b/pair_1/ch_0");
+        element->set_global_heat_source(PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>("hs_7"));
+        EXPECT_TRUE(element->get_vexo_info(exporting.m_report_info, exporting.m_values));
+        const std::string key =
+            element_class == ELEMENT_CLASS::DUV ? "die_location" : "ch_die_location";
+        EXPECT_EQ(exporting.m_report_info[key], "hs_derived");
     }
 }
 
