@@ -44,8 +44,11 @@ PE_KV_DUV::PE_KV_DUV(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node, PE_B
                      const std::string& instance_path)
     : PE(id, type, node, parent)
 {
-    PE_KV_CHECK(m_top_level_type == GRX_MICRO_TNODES_Z8889A ||
-                m_top_level_type == GRX_MICRO_TNODES_Z8889B);
+    // One line, so that the reported line holds the whole condition whichever
+    // line of a macro call the compiler reports.
+    // clang-format off
+    PE_KV_CHECK(m_top_level_type == GRX_MICRO_TNODES_Z8889A || m_top_level_type == GRX_MICRO_TNODES_Z8889B);
+    // clang-format on
     m_instance_path = instance_path;
 }
 

@@ -194,8 +194,11 @@ bool PE_KV_VOSKA3::get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MA
 std::uint32_t PE_KV_VOSKA3::extract_instance_id(const std::string& instance_name) const
 {
     const std::size_t delimiter_index = instance_name.rfind('_');
-    PE_KV_CHECK(delimiter_index != std::string::npos &&
-                delimiter_index + 1 < instance_name.length());
+    // One line, so that the reported line holds the whole condition whichever
+    // line of a macro call the compiler reports.
+    // clang-format off
+    PE_KV_CHECK(delimiter_index != std::string::npos && delimiter_index + 1 < instance_name.length());
+    // clang-format on
     const std::string instance_id_str = instance_name.substr(delimiter_index + 1);
     PE_KV_CHECK(instance_id_str.find_first_not_of("0123456789") == std::string::npos);
     return static_cast<std::uint32_t>(gen_atoi(instance_id_str));

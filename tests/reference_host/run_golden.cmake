@@ -91,9 +91,9 @@ function(pe_kv_occurs_over text written first last out)
 endfunction()
 
 # Fails unless line `number` of the library source `file` holds `message`, or
-# the format that `kind_text` was filled into to make it. A condition written
-# over several lines counts on each of them (compilers differ in which line of
-# a macro call they report), so a few lines around are read with it.
+# the format that `kind_text` was filled into to make it, whole: the library
+# writes every check on one line, since compilers differ in which line of a
+# macro call over several lines they report.
 function(pe_kv_expect_message_at file number message kind_text)
     set(path "${source_dir}/${file}")
     if(NOT EXISTS "${path}")
@@ -106,27 +106,10 @@ function(pe_kv_expect_message_at file number message kind_text)
     if(number LESS 1 OR number GREATER lines)
         message(FATAL_ERROR "${file}:${number}: no such line for \"${message}\"")
     endif()
-    set(before "")
-    set(after "")
-    math(EXPR first "${number} - 3")
-    math(EXPR last "${number} + 3")
-    foreach(at RANGE ${first} ${last})
-        if(at GREATER_EQUAL 1 AND at LESS_EQUAL lines)
-            pe_kv_line("${source}" "${starts}" ${at} line)
-            string(REGEX REPLACE "[ \t]+" " " line "${line}")
-            string(STRIP "${line}" line)
-            if(at LESS number)
-                string(APPEND before "${line} ")
-            elseif(at EQUAL number)
-                set(reported "${line}")
-            else()
-                string(APPEND after " ${line}")
-            endif()
-        endif()
-    endforeach()
-    string(LENGTH "${before}" reported_begin)
-    string(LENGTH "${reported}" reported_length)
-    math(EXPR reported_end "${reported_begin} + ${reported_length}")
+    pe_kv_line("${source}" "${starts}" ${number} reported)
+    string(REGEX REPLACE "[ \t]+" " " line "${reported}")
+    string(STRIP "${line}" line)
+    string(LENGTH "${line}" length)
     set(written "${message}")
     if(NOT kind_text STREQUAL "")
         string(FIND "${message}" "${kind_text}" kind_at)
@@ -134,11 +117,9 @@ function(pe_kv_expect_message_at file number message kind_text)
             string(REPLACE "${kind_text}" "%s" written "${message}")
         endif()
     endif()
-    pe_kv_occurs_over("${before}${reported}${after}" "${message}" ${reported_begin}
-        ${reported_end} found)
+    pe_kv_occurs_over("${line}" "${message}" 0 ${length} found)
     if(NOT found)
-        pe_kv_occurs_over("${before}${reported}${after}" "${written}" ${reported_begin}
-            ${reported_end} found)
+        pe_kv_occurs_over("${line}" "${written}" 0 ${length} found)
     endif()
     if(NOT found)
         message(FATAL_ERROR

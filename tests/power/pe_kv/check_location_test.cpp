@@ -57,29 +57,15 @@ bool is_name_character(char character)
 }
 
 // Whether line `number` (from 1) of `lines` holds `written`, whole, not as
-// part of a longer name. A text written over several lines counts on each of
-// them: compilers differ in which line of a macro call they report.
+// part of a longer name. Every check is written on one line: compilers differ
+// in which line of a macro call over several lines they report.
 testing::AssertionResult holds(const std::vector<std::string>& lines, int number,
                                const std::string& written)
 {
     if (number < 1 || number > static_cast<int>(lines.size())) {
         return testing::AssertionFailure() << "no line " << number;
     }
-    const int first = std::max(1, number - 3);
-    const int last = std::min(static_cast<int>(lines.size()), number + 3);
-    std::string text;
-    std::size_t reported_begin = 0;
-    std::size_t reported_end = 0;
-    for (int at = first; at <= last; ++at) {
-        if (at == number) {
-            reported_begin = text.size();
-        }
-        text += collapse_blanks(lines[static_cast<std::size_t>(at - 1)]);
-        if (at == number) {
-            reported_end = text.size();
-        }
-        text += ' ';
-    }
+    const std::string text = collapse_blanks(lines[static_cast<std::size_t>(number - 1)]);
     for (std::size_t found = text.find(written); found != std::string::npos;
          found = text.find(written, found + 1)) {
         const std::size_t end = found + written.size();
@@ -87,7 +73,7 @@ testing::AssertionResult holds(const std::vector<std::string>& lines, int number
                             !is_name_character(written.front())) &&
                            (end == text.size() || !is_name_character(text[end]) ||
                             !is_name_character(written.back()));
-        if (whole && found < reported_end && end > reported_begin) {
+        if (whole) {
             return testing::AssertionSuccess();
         }
     }
