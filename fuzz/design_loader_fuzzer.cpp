@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/fuzz_check.h"
-#include "reference_host/design_error.h"
-#include "reference_host/design_loader.h"
-#include "reference_host/engine_flow.h"
-#include "reference_host/report_format.h"
+#include "reference_host/design/design_error.h"
+#include "reference_host/design/design_loader.h"
+#include "reference_host/flow/engine_flow.h"
+#include "reference_host/report/report_format.h"
 
 namespace {
 
