@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -7,15 +8,10 @@
 
 namespace pe_kv_host {
 
-// The version of the design file format that this host reads.
-constexpr int DESIGN_FORMAT_VERSION = 1;
-
-class PROGRESS_METER;
-
-// Reads the design file at `path`, a step of `progress` per block. Bad input
-// of any kind, an unreadable file included, throws DESIGN_ERROR naming
-// `path`.
-DESIGN load_design(const std::string& path, PROGRESS_METER* progress = nullptr);
+// Reads the design file at `path` whole, calling `on_block` after each block.
+// Bad input of any kind, an unreadable file included, throws DESIGN_ERROR
+// naming `path`.
+DESIGN load_design(const std::string& path, const std::function<void()>& on_block = {});
 
 // Reads a design from `json`; `file_name` names it in errors.
 DESIGN parse_design(std::string_view json, const std::string& file_name);

@@ -1,30 +1,72 @@
 #include "reference_host/design/element_class.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
 #include "power/pe_kv/pe_kv_duv.h"
 #include "power/pe_kv/pe_kv_voska3.h"
 #include "power/pe_kv/pe_kv_zeb.h"
 
 namespace pe_kv_host {
 
-const char* element_class_name(ELEMENT_CLASS element_class) noexcept
+namespace {
+
+// The second top-level kind of a class that models one.
+constexpr std::int32_t NO_KIND = 0;
+
+template <class CLASS>
+void annotate_toggle_rate(PE& element)
 {
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return "PE_KV_VOSKA3";
-    case ELEMENT_CLASS::ZEB:
-        return "PE_KV_ZEB";
-    case ELEMENT_CLASS::DUV:
-        return "PE_KV_DUV";
-    }
-    return "?";
+    static_cast<CLASS&>(element).annotate_toggle_rate();
+}
+
+const std::array<ELEMENT_CLASS_INFO, 3> CLASSES = {{
+    {ELEMENT_CLASS::VOSKA3,
+     "PE_KV_VOSKA3",
+     {GRX_MICRO_TNODES_Z1545A, NO_KIND},
+     8332,
+     [](int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node, PE_BASE* parent,
+        const std::string& instance_path) -> std::unique_ptr<PE> {
+         return std::make_unique<PE_KV_VOSKA3>(id, type, node, parent, instance_path);
+     },
+     &annotate_toggle_rate<PE_KV_VOSKA3>},
+    // The ZEB constructor takes no path.
+    {ELEMENT_CLASS::ZEB,
+     "PE_KV_ZEB",
+     {GRX_MICRO_TNODES_Z1565A, NO_KIND},
+     9522,
+     [](int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node, PE_BASE* parent, const std::string&)
+         -> std::unique_ptr<PE> { return std::make_unique<PE_KV_ZEB>(id, type, node, parent); },
+     &annotate_toggle_rate<PE_KV_ZEB>},
+    {ELEMENT_CLASS::DUV,
+     "PE_KV_DUV",
+     {GRX_MICRO_TNODES_Z8889A, GRX_MICRO_TNODES_Z8889B},
+     15862,
+     [](int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node, PE_BASE* parent,
+        const std::string& instance_path) -> std::unique_ptr<PE> {
+         return std::make_unique<PE_KV_DUV>(id, type, node, parent, instance_path);
+     },
+     &annotate_toggle_rate<PE_KV_DUV>},
+}};
+
+} // namespace
+
+const std::array<ELEMENT_CLASS_INFO, 3>& element_classes() noexcept
+{
+    return CLASSES;
+}
+
+const ELEMENT_CLASS_INFO& element_class_info(ELEMENT_CLASS element_class) noexcept
+{
+    return CLASSES[static_cast<std::size_t>(element_class)];
 }
 
 std::optional<ELEMENT_CLASS> element_class_from_name(std::string_view name) noexcept
 {
-    for (const ELEMENT_CLASS element_class :
-         {ELEMENT_CLASS::VOSKA3, ELEMENT_CLASS::ZEB, ELEMENT_CLASS::DUV}) {
-        if (name == element_class_name(element_class)) {
-            return element_class;
+    for (const ELEMENT_CLASS_INFO& info : CLASSES) {
+        if (name == info.m_name) {
+            return info.m_class;
         }
     }
     return std::nullopt;
@@ -32,60 +74,24 @@ std::optional<ELEMENT_CLASS> element_class_from_name(std::string_view name) noex
 
 std::optional<ELEMENT_CLASS> element_class_for_top_level_kind(std::int32_t top_level_kind) noexcept
 {
-    switch (top_level_kind) {
-    case GRX_MICRO_TNODES_Z1545A:
-        return ELEMENT_CLASS::VOSKA3;
-    case GRX_MICRO_TNODES_Z1565A:
-        return ELEMENT_CLASS::ZEB;
-    case GRX_MICRO_TNODES_Z8889A:
-    case GRX_MICRO_TNODES_Z8889B:
-        return ELEMENT_CLASS::DUV;
-    default:
-        return std::nullopt;
+    for (const ELEMENT_CLASS_INFO& info : CLASSES) {
+        if (top_level_kind != NO_KIND &&
+            std::find(info.m_top_level_kinds.begin(), info.m_top_level_kinds.end(),
+                      top_level_kind) != info.m_top_level_kinds.end()) {
+            return info.m_class;
+        }
     }
+    return std::nullopt;
 }
 
-std::int32_t report_entries_kind(ELEMENT_CLASS element_class) noexcept
+std::string element_class_names()
 {
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return 8332;
-    case ELEMENT_CLASS::ZEB:
-        return 9522;
-    case ELEMENT_CLASS::DUV:
-        return 15862;
+    std::string names;
+    for (const ELEMENT_CLASS_INFO& info : CLASSES) {
+        names += names.empty() ? "" : ", ";
+        names += info.m_name;
     }
-    return 0;
-}
-
-std::unique_ptr<PE> construct_element(ELEMENT_CLASS element_class, int id,
-                                      GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
-                                      PE_BASE* parent, const std::string& instance_path)
-{
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return std::make_unique<PE_KV_VOSKA3>(id, type, node, parent, instance_path);
-    case ELEMENT_CLASS::ZEB:
-        return std::make_unique<PE_KV_ZEB>(id, type, node, parent);
-    case ELEMENT_CLASS::DUV:
-        return std::make_unique<PE_KV_DUV>(id, type, node, parent, instance_path);
-    }
-    return nullptr;
-}
-
-void annotate_toggle_rate(ELEMENT_CLASS element_class, PE& element)
-{
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        static_cast<PE_KV_VOSKA3&>(element).annotate_toggle_rate();
-        return;
-    case ELEMENT_CLASS::ZEB:
-        static_cast<PE_KV_ZEB&>(element).annotate_toggle_rate();
-        return;
-    case ELEMENT_CLASS::DUV:
-        static_cast<PE_KV_DUV&>(element).annotate_toggle_rate();
-        return;
-    }
+    return names;
 }
 
 } // namespace pe_kv_host

@@ -1,8 +1,6 @@
 #include "reference_host/flow/engine_flow.h"
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -10,7 +8,6 @@
 #include "host/msg_debug_log.h"
 #include "host/msg_internal_error.h"
 #include "host/pe.h"
-#include "host/pe_shared_string.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
@@ -26,11 +23,12 @@ GRX_MICRO_TNODES_ENUM kind(std::int32_t value)
     return GRX_MICRO_TNODES_ENUM(value);
 }
 
-void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node, const DESIGN_PORT_MAP& map)
+void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node,
+                        const DESIGN_ELEMENT& element)
 {
     const GRX_DAG_NODE root =
-        graph.add_child(graph.add_child(node, PORT_ATTR_MAP_KIND), map.m_kind);
-    map.for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
+        graph.add_child(graph.add_child(node, PORT_ATTR_MAP_KIND), element.port_attr_map_kind());
+    element.m_port_attr_map->for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
         const GRX_DAG_NODE port_node = graph.add_child(root, port.m_kind);
         for (std::size_t index = 0; index < port.m_attribute_count; ++index) {
             graph.add_child(port_node, port.m_attributes[index]);
@@ -38,51 +36,14 @@ void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node, const DE
     });
 }
 
-// Gives a constructed element everything that the design says it reads.
-void set_up(PE& object, const DESIGN_ELEMENT& element)
-{
-    object.set_used(element.m_used);
-    for (const auto& [name, value] : element.extras().m_attributes) {
-        object.set_attribute_value(name, value);
-    }
-    for (const auto& [attribute_kind, value] : element.extras().m_kind_attributes) {
-        object.set_attribute_value(kind(attribute_kind), value);
-    }
-    if (!element.m_global_heat_source.empty()) {
-        object.set_global_heat_source(element.m_global_heat_source);
-    }
-    if (!element.m_local_heat_source.empty()) {
-        object.set_local_heat_source(element.m_local_heat_source);
-    }
-    object.set_vid_bin(element.m_vid_bin);
-    object.set_vid_max_voltage(element.m_vid_max_voltage);
-    for (const auto& [rail, voltage] : element.m_supplies) {
-        object.set_power_supply_voltage(kind(rail), voltage);
-    }
-    object.set_bcm_port_names(element.port_names());
-    const DESIGN_BASE_VEXO& base_vexo = element.base_vexo();
-    if (!base_vexo.m_entries.empty()) {
-        object.set_base_vexo_entries(
-            PE_VEXO_INFO_MAP(base_vexo.m_entries.begin(), base_vexo.m_entries.end()));
-    }
-    if (!base_vexo.m_values.empty()) {
-        PE_VEXO_VALUE_MAP values;
-        for (const auto& [key, value] : base_vexo.m_values) {
-            values.set(key, value);
-        }
-        object.set_base_vexo_values(std::move(values));
-    }
-    object.set_base_vexo_result(base_vexo.m_result);
-}
-
 // Splits the report entries into those that the engine's part wrote and
 // those that the element added or changed.
-void collect_vexo(const PE& object, const DESIGN_ELEMENT& element, bool returned,
-                  const PE_VEXO_INFO_MAP& report_info, const PE_VEXO_VALUE_MAP& values,
-                  ELEMENT_RESULT& result)
+std::unique_ptr<VEXO_RECORD> vexo_record(const PE& object, const DESIGN_ELEMENT& element,
+                                         bool returned, const PE_VEXO_INFO_MAP& report_info,
+                                         const PE_VEXO_VALUE_MAP& values)
 {
-    VEXO_RESULT vexo;
-    vexo.m_result = returned;
+    auto vexo = std::make_unique<VEXO_RECORD>();
+    vexo->m_result = returned;
     if (object.get_base_vexo_calls() > 0) {
         PE_VEXO_INFO_MAP base{{"pe_type", object.get_type_for_vexo()}};
         for (const auto& [key, value] : element.base_vexo().m_entries) {
@@ -91,225 +52,354 @@ void collect_vexo(const PE& object, const DESIGN_ELEMENT& element, bool returned
         for (const auto& entry : report_info) {
             const auto written = base.find(entry.first);
             if (written != base.end() && written->second == entry.second) {
-                vexo.m_base_entries.push_back(entry);
+                vexo->m_base_entries.push_back(entry);
             } else {
-                vexo.m_element_entries.push_back(entry);
+                vexo->m_element_entries.push_back(entry);
             }
         }
     } else {
-        vexo.m_element_entries.assign(report_info.begin(), report_info.end());
+        vexo->m_element_entries.assign(report_info.begin(), report_info.end());
     }
-    vexo.m_values.assign(values.begin(), values.end());
-    std::sort(vexo.m_values.begin(), vexo.m_values.end());
-    result.m_vexo = std::make_unique<VEXO_RESULT>(std::move(vexo));
+    vexo->m_values.assign(values.begin(), values.end());
+    std::sort(vexo->m_values.begin(), vexo->m_values.end());
+    return vexo;
 }
+
+// The texts that many elements read, each held once: a design has millions
+// of ports and a few clock frequencies.
+class SHARED_TEXTS
+{
+public:
+    std::shared_ptr<const std::string> operator()(std::string text)
+    {
+        for (const std::shared_ptr<const std::string>& known : m_recent) {
+            if (*known == text) {
+                return known;
+            }
+        }
+        auto shared = std::make_shared<const std::string>(std::move(text));
+        if (m_recent.size() < RECENT) {
+            m_recent.push_back(shared);
+        } else {
+            m_recent[m_next++ % RECENT] = shared;
+        }
+        return shared;
+    }
+
+private:
+    static constexpr std::size_t RECENT = 16;
+
+    std::vector<std::shared_ptr<const std::string>> m_recent;
+    std::size_t m_next = 0;
+};
+
+// The toggle rates that the element set, in order, with the attribute node
+// and frequency text of each one's port.
+std::vector<TOGGLE_RATE_RECORD> toggle_rate_records(const PE& object, const DESIGN_ELEMENT& element,
+                                                    SHARED_TEXTS& texts)
+{
+    std::vector<TOGGLE_RATE_RECORD> rates;
+    const std::vector<PE_TOGGLE_RATE>& set = object.get_toggle_rates();
+    rates.reserve(set.size());
+    for (const PE_TOGGLE_RATE& rate_set : set) {
+        TOGGLE_RATE_RECORD& rate = rates.emplace_back();
+        rate.m_port = rate_set.m_port;
+        rate.m_rate = rate_set.m_rate;
+    }
+    if (!element.m_port_attr_map) {
+        return rates;
+    }
+    // The element sets one rate per port of the map, in the map's order.
+    std::size_t rate_index = 0;
+    element.m_port_attr_map->for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
+        if (rate_index < rates.size()) {
+            TOGGLE_RATE_RECORD& rate = rates[rate_index++];
+            if (port.m_kind == rate.m_port && port.m_attribute_count == 1) {
+                rate.m_attribute = port.m_attributes[0];
+                rate.m_frequency = texts(object.get_attribute_value(kind(*rate.m_attribute)));
+            }
+        }
+    });
+    return rates;
+}
+
+// What the flow keeps of an element while it runs.
+struct FLOW_ELEMENT
+{
+    std::unique_ptr<PE> m_object;
+    ELEMENT_STATUS m_status = ELEMENT_STATUS::OK;
+    std::vector<POWER_RECORD> m_power;
+    std::unique_ptr<VEXO_RECORD> m_vexo;
+    std::vector<DEBUG_RECORD> m_debug_messages;
+    std::unique_ptr<INTERNAL_ERROR_RECORD> m_internal_error;
+};
 
 class FLOW_RUN
 {
 public:
     FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options)
-        : m_design(design), m_options(options)
+        : m_design(design), m_options(options), m_graph(std::make_unique<GRX_MICRO_TNODES_DAG>())
     {
-        m_result.m_graph = std::make_unique<GRX_MICRO_TNODES_DAG>();
-        m_result.m_objects.resize(design.element_count());
+        m_elements.resize(design.element_count());
         m_nodes.resize(design.element_count());
-        m_top_levels.resize(design.element_count());
     }
 
-    RUN_RESULT run()
+    FLOW_RUN(const FLOW_RUN&) = delete;
+    FLOW_RUN& operator=(const FLOW_RUN&) = delete;
+
+    // A run that stops at an internal error destroys what it built as one
+    // that completes, in the reverse order of construction.
+    ~FLOW_RUN()
+    {
+        for (auto element = m_elements.rbegin(); element != m_elements.rend(); ++element) {
+            element->m_object.reset();
+        }
+        m_graph.reset();
+    }
+
+    void run(const ENGINE_FLOW::ON_RECORD& on_record)
     {
         MSG_DEBUG_LOG::clear();
         build_graph();
-        phase("constructing", [this](std::size_t index) { construct(index); });
+        phase("constructing",
+              [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                     std::size_t top_level) { construct(block, element, index, top_level); });
         // Only the construction needs them: a design holds millions of elements.
         m_nodes = std::vector<GRX_DAG_NODE>();
-        m_top_levels = std::vector<std::size_t>();
-        phase("annotate_power", [this](std::size_t index) {
-            call(index, OPERATION::ANNOTATE_POWER,
-                 [](PE& object, ELEMENT_RESULT&) { object.annotate_power(); });
+        phase("annotate_power", [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                       std::size_t index, std::size_t) {
+            call(block, element, index, OPERATION::ANNOTATE_POWER,
+                 [](PE& object, FLOW_ELEMENT&) { object.annotate_power(); });
         });
-        phase("annotate_toggle_rate", [this](std::size_t index) {
-            call(index, OPERATION::ANNOTATE_TOGGLE_RATE, [](PE& object, ELEMENT_RESULT& result) {
-                annotate_toggle_rate(result.m_block->m_class, object);
-            });
-        });
-        phase("scale_dynamic_power_at_vid_max", [this](std::size_t index) {
-            call(index, OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX,
-                 [](PE& object, ELEMENT_RESULT& result) {
-                     for (POWER_RESULT& power : result.m_power) {
-                         double scaled = power.m_before;
-                         object.scale_dynamic_power_at_vid_max(kind(power.m_rail), scaled);
-                         power.m_after = scaled;
-                         power.m_scaled = true;
-                     }
-                 });
-        });
-        phase("get_vexo_info", [this](std::size_t index) {
-            if (!m_result.m_elements[index].m_element->m_get_vexo_info) {
+        phase("annotate_toggle_rate",
+              [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                     std::size_t) {
+                  call(block, element, index, OPERATION::ANNOTATE_TOGGLE_RATE,
+                       [&block](PE& object, FLOW_ELEMENT&) {
+                           element_class_info(block.m_class).m_annotate_toggle_rate(object);
+                       });
+              });
+        phase("scale_dynamic_power_at_vid_max",
+              [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                     std::size_t) {
+                  call(block, element, index, OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX,
+                       [](PE& object, FLOW_ELEMENT& state) {
+                           for (POWER_RECORD& power : state.m_power) {
+                               double scaled = power.m_before;
+                               object.scale_dynamic_power_at_vid_max(kind(power.m_rail), scaled);
+                               power.m_after = scaled;
+                               power.m_scaled = true;
+                           }
+                       });
+              });
+        phase("get_vexo_info", [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                      std::size_t index, std::size_t) {
+            if (!element.m_get_vexo_info) {
                 return;
             }
-            call(index, OPERATION::GET_VEXO_INFO, [](PE& object, ELEMENT_RESULT& result) {
-                PE_VEXO_INFO_MAP report_info;
-                PE_VEXO_VALUE_MAP values;
-                const bool returned = object.get_vexo_info(report_info, values);
-                collect_vexo(object, *result.m_element, returned, report_info, values, result);
-            });
+            call(block, element, index, OPERATION::GET_VEXO_INFO,
+                 [&element](PE& object, FLOW_ELEMENT& state) {
+                     PE_VEXO_INFO_MAP report_info;
+                     PE_VEXO_VALUE_MAP values;
+                     const bool returned = object.get_vexo_info(report_info, values);
+                     state.m_vexo = vexo_record(object, element, returned, report_info, values);
+                 });
         });
-        total();
-        return std::move(m_result);
+        hand_over(on_record);
     }
 
 private:
+    // Calls step(block, element, index, index of the block's top level) for
+    // every element, in design order.
+    template <class STEP>
+    void for_each_element(STEP&& step)
+    {
+        std::size_t index = 0;
+        for (const DESIGN_BLOCK& block : m_design.m_blocks) {
+            const std::size_t top_level = index;
+            step(block, block.m_top_level, index++, top_level);
+            for (const DESIGN_ELEMENT& sub_block : block.m_sub_blocks) {
+                step(block, sub_block, index++, top_level);
+            }
+        }
+    }
+
     template <class STEP>
     void phase(const char* name, STEP&& step)
     {
-        if (m_options.m_progress != nullptr) {
-            m_options.m_progress->phase(name, m_result.m_elements.size());
+        PROGRESS_METER* const progress = m_options.m_progress;
+        if (progress != nullptr) {
+            progress->phase(name, m_elements.size());
         }
-        for (std::size_t index = 0; index < m_result.m_elements.size(); ++index) {
-            step(index);
-            if (m_options.m_progress != nullptr) {
-                m_options.m_progress->step();
+        for_each_element([&](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                             std::size_t index, std::size_t top_level) {
+            step(block, element, index, top_level);
+            if (progress != nullptr) {
+                progress->step();
             }
-        }
+        });
     }
 
     void build_graph()
     {
-        m_result.m_elements.reserve(m_design.element_count());
-        std::size_t index = 0;
-        int id = 0;
-        for (const DESIGN_BLOCK& block : m_design.m_blocks) {
-            const std::size_t top_level = index;
-            const GRX_DAG_NODE top_node = m_result.m_graph->add_node(block.m_top_level.m_kind);
-            add_element(index++, ++id, block, block.m_top_level, top_node, top_level, true);
-            for (const DESIGN_ELEMENT& sub_block : block.m_sub_blocks) {
-                add_element(index++, ++id, block, sub_block,
-                            m_result.m_graph->add_child(top_node, sub_block.m_kind), top_level,
-                            false);
+        GRX_DAG_NODE top_node{};
+        for_each_element([&](const DESIGN_BLOCK&, const DESIGN_ELEMENT& element, std::size_t index,
+                             std::size_t top_level) {
+            const GRX_DAG_NODE node = index == top_level
+                                          ? m_graph->add_node(element.m_kind)
+                                          : m_graph->add_child(top_node, element.m_kind);
+            if (index == top_level) {
+                top_node = node;
             }
-        }
+            if (element.m_port_attr_map) {
+                hang_port_attr_map(*m_graph, node, element);
+            }
+            m_nodes[index] = node;
+            std::vector<POWER_RECORD>& powers = m_elements[index].m_power;
+            powers.reserve(element.m_power.size());
+            for (const auto& [rail, power] : element.m_power) {
+                powers.push_back(POWER_RECORD{rail, false, power, 0.0});
+            }
+        });
     }
 
-    void add_element(std::size_t index, int id, const DESIGN_BLOCK& block,
-                     const DESIGN_ELEMENT& element, GRX_DAG_NODE node, std::size_t top_level,
-                     bool is_top_level)
+    void construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                   std::size_t top_level)
     {
-        if (element.m_port_attr_map) {
-            hang_port_attr_map(*m_result.m_graph, node, *element.m_port_attr_map);
-        }
-        m_nodes[index] = node;
-        m_top_levels[index] = top_level;
-        ELEMENT_RESULT& result = m_result.m_elements.emplace_back();
-        result.m_block = &block;
-        result.m_element = &element;
-        result.m_id = id;
-        result.m_is_top_level = is_top_level;
-        result.m_power.reserve(element.m_power.size());
-        for (const auto& [rail, power] : element.m_power) {
-            result.m_power.push_back(POWER_RESULT{rail, false, power, 0.0});
-        }
-    }
-
-    void construct(std::size_t index)
-    {
-        ELEMENT_RESULT& result = m_result.m_elements[index];
-        std::unique_ptr<PE>& object = m_result.m_objects[index];
+        FLOW_ELEMENT& state = m_elements[index];
         PE* parent = nullptr;
-        if (!result.m_is_top_level) {
-            parent = m_result.m_objects[m_top_levels[index]].get();
+        if (index != top_level) {
+            parent = m_elements[top_level].m_object.get();
             if (parent == nullptr) {
-                result.m_skipped = true;
+                state.m_status = ELEMENT_STATUS::SKIPPED;
                 return;
             }
         }
-        guarded(result, OPERATION::CONSTRUCT, [&] {
-            object = construct_element(result.m_block->m_class, result.m_id,
-                                       kind(result.m_element->m_kind), m_nodes[index], parent,
-                                       result.instance_path());
-            set_up(*object, *result.m_element);
+        guarded(block, element, index, OPERATION::CONSTRUCT, [&] {
+            state.m_object = element_class_info(block.m_class)
+                                 .m_construct(static_cast<int>(index + 1), kind(element.m_kind),
+                                              m_nodes[index], parent, block.instance_path(element));
+            element.set_up(*state.m_object);
         });
-        result.m_constructed = object != nullptr;
     }
 
-    template <class OPERATION_BODY>
-    void call(std::size_t index, OPERATION operation, OPERATION_BODY&& body)
+    template <class BODY>
+    void call(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+              OPERATION operation, BODY&& body)
     {
-        ELEMENT_RESULT& result = m_result.m_elements[index];
-        PE* object = m_result.m_objects[index].get();
-        if (object == nullptr || result.m_internal_error) {
+        FLOW_ELEMENT& state = m_elements[index];
+        if (state.m_object == nullptr || state.m_internal_error) {
             return;
         }
-        guarded(result, operation, [&] { body(*object, result); });
+        guarded(block, element, index, operation, [&] { body(*state.m_object, state); });
     }
 
     // Runs `body`, keeping the debug messages that it produced on the
     // element, and its internal error if it reports one.
     template <class BODY>
-    void guarded(ELEMENT_RESULT& result, OPERATION operation, BODY&& body)
+    void guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                 OPERATION operation, BODY&& body)
     {
+        FLOW_ELEMENT& state = m_elements[index];
         try {
             body();
         } catch (const MSG_INTERNAL_ERROR& error) {
-            take_debug_messages(result, operation);
-            result.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
+            take_debug_messages(state, operation);
+            state.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
                 operation, error.module(), error.file(), error.line(), error.message()});
-            ++m_result.m_internal_errors;
+            state.m_status = ELEMENT_STATUS::INTERNAL_ERROR;
             if (!m_options.m_keep_going) {
-                throw FLOW_STOPPED(std::move(result));
+                throw FLOW_STOPPED(record(block, element, index), block.m_instance, block.m_class);
             }
             return;
         }
-        take_debug_messages(result, operation);
+        take_debug_messages(state, operation);
     }
 
-    static void take_debug_messages(ELEMENT_RESULT& result, OPERATION operation)
+    static void take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)
     {
         if (MSG_DEBUG_LOG::messages().empty()) {
             return;
         }
         for (MSG_DEBUG_MESSAGE& message : MSG_DEBUG_LOG::take()) {
-            result.m_debug_messages.push_back(DEBUG_RECORD{operation, std::move(message.m_module),
-                                                           message.m_level,
-                                                           std::move(message.m_text)});
+            state.m_debug_messages.push_back(DEBUG_RECORD{operation, std::move(message.m_module),
+                                                          message.m_level,
+                                                          std::move(message.m_text)});
         }
     }
 
-    void total()
+    // The record of an element: what the design gave it that a report
+    // shows, what the flow kept of it, and what the element holds.
+    ELEMENT_RECORD record(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                          std::size_t index)
     {
-        std::map<std::int32_t, RAIL_TOTAL> totals;
-        for (const ELEMENT_RESULT& result : m_result.m_elements) {
-            for (const POWER_RESULT& power : result.m_power) {
-                if (!power.m_scaled) {
-                    continue;
-                }
-                RAIL_TOTAL& total = totals[power.m_rail];
-                total.m_rail = power.m_rail;
-                total.m_before += power.m_before;
-                total.m_after += power.m_after;
-                ++total.m_elements;
+        FLOW_ELEMENT& state = m_elements[index];
+        ELEMENT_RECORD record;
+        record.m_id = static_cast<int>(index + 1);
+        record.m_is_top_level = &element == &block.m_top_level;
+        record.m_kind = element.m_kind;
+        record.m_top_level_kind = block.m_top_level.m_kind;
+        record.m_used = element.m_used;
+        if (const std::optional<std::string>& own = element.extras().m_instance_path) {
+            record.m_instance_path = std::make_unique<std::string>(*own);
+        }
+        record.m_status = state.m_status;
+        record.m_power = std::move(state.m_power);
+        record.m_vexo = std::move(state.m_vexo);
+        record.m_debug_messages = std::move(state.m_debug_messages);
+        record.m_internal_error = std::move(state.m_internal_error);
+        return record;
+    }
+
+    // Hands over each block's records, then destroys its elements: the
+    // sub-blocks first, and last the top-level element that they read
+    // through.
+    void hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
+    {
+        std::size_t first = 0;
+        for (const DESIGN_BLOCK& block : m_design.m_blocks) {
+            on_record(block, observed(block, block.m_top_level, first));
+            for (std::size_t sub_block = 0; sub_block < block.m_sub_blocks.size(); ++sub_block) {
+                on_record(block,
+                          observed(block, block.m_sub_blocks[sub_block], first + 1 + sub_block));
             }
+            for (std::size_t index = first + block.element_count(); index-- > first;) {
+                m_elements[index].m_object.reset();
+            }
+            first += block.element_count();
         }
-        m_result.m_totals.reserve(totals.size());
-        for (const auto& entry : totals) {
-            m_result.m_totals.push_back(entry.second);
+        m_elements = std::vector<FLOW_ELEMENT>();
+        m_graph.reset();
+    }
+
+    ELEMENT_RECORD observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                            std::size_t index)
+    {
+        ELEMENT_RECORD record = this->record(block, element, index);
+        if (const PE* object = m_elements[index].m_object.get()) {
+            record.m_top_level_kind = object->get_top_level_type();
+            record.m_category = object->get_category();
+            record.m_model_group = object->get_model_group();
+            record.m_ippwrmod_calls = IPPWRMOD_CALLS(object->get_ippwrmod_calls());
+            record.m_toggle_rates = toggle_rate_records(*object, element, m_texts);
         }
+        return record;
     }
 
     const DESIGN& m_design;
     const ENGINE_FLOW::OPTIONS& m_options;
-    RUN_RESULT m_result;
-    // Where each element is in the graph, and the index of its block's
-    // top-level element.
+    std::unique_ptr<GRX_MICRO_TNODES_DAG> m_graph;
+    std::vector<FLOW_ELEMENT> m_elements;
+    SHARED_TEXTS m_texts;
+    // Where each element is in the graph.
     std::vector<GRX_DAG_NODE> m_nodes;
-    std::vector<std::size_t> m_top_levels;
 };
 
 } // namespace
 
-RUN_RESULT ENGINE_FLOW::run(const DESIGN& design) const
+void ENGINE_FLOW::run(const DESIGN& design, const ON_RECORD& on_record) const
 {
-    return FLOW_RUN(design, m_options).run();
+    FLOW_RUN(design, m_options).run(on_record);
 }
 
 } // namespace pe_kv_host

@@ -2,23 +2,28 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "reference_host/flow/run_result.h"
+#include "reference_host/design/element_class.h"
+#include "reference_host/flow/element_record.h"
 
 namespace pe_kv_host {
 
 // The flow stopped at the first internal error, as the engine does. The
-// element's result holds the error and the debug messages before it.
+// element's record holds the error and the debug messages before it.
 class FLOW_STOPPED : public std::runtime_error
 {
 public:
-    explicit FLOW_STOPPED(ELEMENT_RESULT element);
+    FLOW_STOPPED(ELEMENT_RECORD element, std::string block, ELEMENT_CLASS element_class);
 
-    const ELEMENT_RESULT& element() const noexcept { return m_element; }
+    const ELEMENT_RECORD& element() const noexcept { return m_element; }
+    // The instance of the element's block, and its class.
+    const std::string& block() const noexcept { return m_block; }
+    ELEMENT_CLASS element_class() const noexcept { return m_class; }
 
 private:
-    ELEMENT_RESULT m_element;
+    ELEMENT_RECORD m_element;
+    std::string m_block;
+    ELEMENT_CLASS m_class;
 };
 
 } // namespace pe_kv_host

@@ -1,25 +1,34 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "reference_host/flow/run_result.h"
+#include "reference_host/report/report_model.h"
 
 namespace pe_kv_host {
 
-// The version of the JSON report's format.
-constexpr int REPORT_FORMAT_VERSION = 1;
-
+// The formats of the report; report_format.cpp names each and says which
+// writer lays it out.
 enum class REPORT_FORMAT
 {
     TEXT,
     JSON,
 };
 
+// "text", "json": the names that the command line gives them.
+const char* report_format_name(REPORT_FORMAT format) noexcept;
+std::optional<REPORT_FORMAT> report_format_from_name(std::string_view name) noexcept;
+// Every format's name, the default first.
+std::vector<std::string> report_format_names();
+
 class PROGRESS_METER;
 
-// Writes the report of `result` to `stream` in `format`, a step of
-// `progress` per element. A failed write throws std::system_error.
-void write_report(const RUN_RESULT& result, REPORT_FORMAT format, std::FILE* stream,
+// Writes the report of `model` to `stream` in `format`, a step of `progress`
+// per element. A failed write throws std::system_error.
+void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, std::FILE* stream,
                   PROGRESS_METER* progress = nullptr);
 
 } // namespace pe_kv_host

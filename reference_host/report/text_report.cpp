@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "host/grx_micro_tnodes_enum.h"
 #include "reference_host/flow/progress_meter.h"
+#include "reference_host/report/kind_texts.h"
 
 namespace pe_kv_host {
 
@@ -14,13 +14,10 @@ namespace {
 constexpr int LABEL_WIDTH = 18;
 
 // The host's text of the kind, and its number where the text has none.
-std::string kind_text(std::int32_t kind)
+std::string kind_text(KIND_TEXTS& texts, std::int32_t kind)
 {
-    std::string text = grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(kind));
-    if (text.find('(') == std::string::npos) {
-        text += fmt::format(" ({})", kind);
-    }
-    return text;
+    const std::string& text = texts(kind);
+    return text.find('(') == std::string::npos ? fmt::format("{} ({})", text, kind) : text;
 }
 
 std::string code_text(int code)
@@ -39,32 +36,32 @@ void line(REPORT_OUTPUT& output, std::string_view label, std::string_view value)
     output.print("  {:<{}}{}\n", label, LABEL_WIDTH - 2, value);
 }
 
-void write_toggle_rates(REPORT_OUTPUT& output, const std::vector<TOGGLE_RATE_RESULT>& rates)
+void write_toggle_rates(REPORT_OUTPUT& output, const ELEMENT_RECORD& element)
 {
-    if (rates.empty()) {
+    if (element.m_toggle_rates.empty()) {
         line(output, "toggle rates", "none");
         return;
     }
     line(output, "toggle rates",
          fmt::format("{:<12}{:<12}{:<20}{}", "port", "attribute", "frequency", "rate"));
-    for (const TOGGLE_RATE_RESULT& rate : rates) {
+    for (const TOGGLE_RATE_RECORD& rate : element.m_toggle_rates) {
         line(output, "",
              fmt::format("{:<12}{:<12}{:<20}{}", rate.m_port, optional_text(rate.m_attribute),
-                         rate.m_frequency.empty() ? "-" : rate.m_frequency, rate.m_rate));
+                         rate.frequency().empty() ? "-" : rate.frequency(), rate.m_rate));
     }
 }
 
-void write_power(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
+void write_power(REPORT_OUTPUT& output, const ELEMENT_RECORD& element)
 {
     if (element.m_power.empty()) {
         line(output, "power", "none");
         return;
     }
     line(output, "power", fmt::format("{:<12}{:<24}{:<24}{}", "rail", "before", "after", "factor"));
-    for (const POWER_RESULT& power : element.m_power) {
+    for (const POWER_RECORD& power : element.m_power) {
         line(output, "",
              fmt::format("{:<12}{:<24}{:<24}{}", power.m_rail, power.m_before,
-                         optional_text(power.after()), optional_text(scaling_factor(power))));
+                         optional_text(power.after()), optional_text(power.factor())));
     }
 }
 
@@ -77,7 +74,7 @@ void write_entries(REPORT_OUTPUT& output, std::string_view label,
     }
 }
 
-void write_vexo(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
+void write_vexo(REPORT_OUTPUT& output, const ELEMENT_RECORD& element)
 {
     if (!element.m_vexo) {
         line(output, "get_vexo_info", "not called");
@@ -89,34 +86,27 @@ void write_vexo(REPORT_OUTPUT& output, const ELEMENT_RESULT& element)
     write_entries(output, "value", element.m_vexo->m_values);
 }
 
-void write_element(REPORT_OUTPUT& output, const RUN_RESULT& result, std::size_t index,
-                   std::vector<TOGGLE_RATE_RESULT>& rates)
+void write_element(REPORT_OUTPUT& output, const BLOCK_RECORD& block, const ELEMENT_RECORD& element,
+                   KIND_TEXTS& texts)
 {
-    const ELEMENT_RESULT& element = result.m_elements[index];
-    const ELEMENT_STATE state = result.state(index);
-    output.print("#{} {} {}, block {}\n", element.m_id,
-                 element_class_name(element.m_block->m_class),
-                 element.m_is_top_level ? "top level" : "sub-block", element.m_block->m_instance);
-    line(output, "kind", kind_text(element.m_element->m_kind));
-    line(output, "top-level kind", kind_text(state.m_top_level_kind));
-    line(output, "path", element.instance_path());
-    line(output, "used", element.m_element->m_used ? "yes" : "no");
-    line(output, "status", element.status());
-    line(output, "category", code_text(state.m_category));
-    line(output, "model group", code_text(state.m_model_group));
-    static const std::vector<bool> NO_CALLS;
-    const std::vector<bool>& calls =
-        state.m_ippwrmod_calls != nullptr ? *state.m_ippwrmod_calls : NO_CALLS;
-    if (calls.empty()) {
+    output.print("#{} {} {}, block {}\n", element.m_id, element_class_name(block.m_class),
+                 element.m_is_top_level ? "top level" : "sub-block", block.m_instance);
+    line(output, "kind", kind_text(texts, element.m_kind));
+    line(output, "top-level kind", kind_text(texts, element.m_top_level_kind));
+    line(output, "path", element.m_instance_path ? *element.m_instance_path : block.m_instance);
+    line(output, "used", element.m_used ? "yes" : "no");
+    line(output, "status", status_name(element.m_status));
+    line(output, "category", code_text(element.m_category));
+    line(output, "model group", code_text(element.m_model_group));
+    if (element.m_ippwrmod_calls.empty()) {
         line(output, "ip power model", "not annotated");
     }
-    for (const bool use_default_model : calls) {
+    for (std::size_t call = 0; call < element.m_ippwrmod_calls.size(); ++call) {
         line(output, "ip power model",
-             use_default_model ? "annotate_power_ippwrmod(true)"
-                               : "annotate_power_ippwrmod(false)");
+             element.m_ippwrmod_calls[call] ? "annotate_power_ippwrmod(true)"
+                                            : "annotate_power_ippwrmod(false)");
     }
-    result.toggle_rates(index, rates);
-    write_toggle_rates(output, rates);
+    write_toggle_rates(output, element);
     write_power(output, element);
     write_vexo(output, element);
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
@@ -135,27 +125,29 @@ void write_element(REPORT_OUTPUT& output, const RUN_RESULT& result, std::size_t 
 
 } // namespace
 
-void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS_METER* progress)
+void write_text_report(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress)
 {
-    output.print("pe-kv-host report: {} elements, {} internal errors\n\n", result.m_elements.size(),
-                 result.m_internal_errors);
-    std::vector<TOGGLE_RATE_RESULT> rates;
-    for (std::size_t index = 0; index < result.m_elements.size(); ++index) {
-        write_element(output, result, index, rates);
-        if (progress != nullptr) {
-            progress->step();
+    output.print("pe-kv-host report: {} elements, {} internal errors\n\n", model.element_count(),
+                 model.internal_errors());
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORD& block : model.blocks()) {
+        for (const ELEMENT_RECORD& element : block.m_elements) {
+            write_element(output, block, element, texts);
+            if (progress != nullptr) {
+                progress->step();
+            }
         }
     }
     output.print("Totals per rail\n");
-    if (result.m_totals.empty()) {
+    if (model.rail_totals().empty()) {
         line(output, "", "none");
         return;
     }
     line(output, "", fmt::format("{:<12}{:<12}{:<24}{}", "rail", "elements", "before", "after"));
-    for (const RAIL_TOTAL& total : result.m_totals) {
+    for (const RAIL_TOTAL& total : model.rail_totals()) {
         line(output, "",
-             fmt::format("{:<12}{:<12}{:<24}{}", total.m_rail, total.m_elements, total.m_before,
-                         total.m_after));
+             fmt::format("{:<12}{:<12}{:<24}{}", total.m_rail, total.m_power.m_elements,
+                         total.m_power.m_before, total.m_power.m_after));
     }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "reference_host/flow/run_result.h"
+#include "reference_host/report/report_model.h"
 #include "reference_host/report/report_output.h"
 
 namespace pe_kv_host {
 
-// The report as a readable text, element by element, then the totals.
 class PROGRESS_METER;
 
-void write_text_report(const RUN_RESULT& result, REPORT_OUTPUT& output, PROGRESS_METER* progress);
+// The report as a readable text, element by element, then the totals per
+// rail. A step of `progress` per element.
+void write_text_report(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress);
 
 } // namespace pe_kv_host

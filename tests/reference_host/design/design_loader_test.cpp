@@ -68,7 +68,8 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     EXPECT_EQ(channel.m_global_heat_source.str(), "BANK");
     EXPECT_TRUE(channel.extras().m_attributes.empty()) << "block attributes stay on the top level";
     ASSERT_TRUE(channel.m_port_attr_map);
-    EXPECT_EQ(channel.m_port_attr_map->m_kind, 8332) << "the map hangs under the own kind";
+    EXPECT_EQ(channel.m_port_attr_map->m_kind, std::nullopt);
+    EXPECT_EQ(channel.port_attr_map_kind(), 8332) << "the map hangs under the own kind";
     EXPECT_EQ(channel.port_names(),
               (std::vector<GRX_MICRO_TNODES_ENUM>{GRX_MICRO_TNODES_ENUM(20001),
                                                   GRX_MICRO_TNODES_ENUM(20002)}));
@@ -324,11 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"no_comma_between_blocks",
                   HEAD + "{\"instance\": \"a\", \"top_level_kind\": 8292}\n"
                          "{\"instance\": \"b\", \"top_level_kind\": 8292}]}",
-                  std::nullopt, 2, "malformed JSON at column 1: expected ',' or ']' after a block"},
+                  std::nullopt, 2,
+                  "malformed JSON at column 1: expected ',' or ']' after an array element, "
+                  "found '{'"},
         BAD_INPUT{"blocks_unclosed", HEAD + "{\"instance\": \"a\", \"top_level_kind\": 8292},\n",
                   std::nullopt, 2, "the text ends where a value was expected"},
         BAD_INPUT{"bracket_mismatch", HEAD + "{\"instance\": \"a\",\n \"sub_blocks\": [}]}",
-                  std::nullopt, 2, "malformed JSON at column 17: unexpected '}'"},
+                  std::nullopt, 2, "malformed JSON at column 17: expected a value, found '}'"},
         BAD_INPUT{"string_unclosed", HEAD + "{\"instance\": \"a}]}", std::nullopt, 1,
                   "the text ends inside a string"},
         BAD_INPUT{"member_name_not_string", "{format_version: 1}", std::nullopt, 1,
