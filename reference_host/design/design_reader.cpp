@@ -55,7 +55,9 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
     };
     DESIGN_BLOCK block;
     std::optional<ELEMENT_CLASS> named_class;
-    std::optional<JSON_VALUE> top_level_kind;
+    // Where the kind is, for a failure once the block is read: a value's
+    // path lives no longer than the walk that hands it over.
+    std::optional<JSON_PLACE> top_level_kind;
     DESIGN_ELEMENT defaults;
     ELEMENT_FIELDS_GIVEN defaults_given = 0;
     ELEMENT_FIELDS_GIVEN top_level_given = 0;
@@ -66,7 +68,7 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
             block.m_instance = child.string();
             return;
         case TOP_LEVEL_KIND:
-            top_level_kind = child;
+            top_level_kind = child.place();
             block.m_top_level.m_kind = child.int32();
             return;
         case CLASS:
@@ -99,9 +101,9 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
     const std::optional<ELEMENT_CLASS> element_class =
         named_class ? named_class : element_class_for_top_level_kind(block.m_top_level.m_kind);
     if (!element_class) {
-        top_level_kind->fail(
-            fmt::format("no element class models top-level kind {}; name one in \"class\"",
-                        block.m_top_level.m_kind));
+        fail_at(value.path().key("top_level_kind"), *top_level_kind,
+                fmt::format("no element class models top-level kind {}; name one in \"class\"",
+                            block.m_top_level.m_kind));
     }
     block.m_class = *element_class;
     complete_element(defaults, defaults_given, top_level_given, block.m_class, block.m_top_level);

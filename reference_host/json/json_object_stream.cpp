@@ -394,7 +394,9 @@ void JSON_OBJECT_STREAM::fill(std::size_t bytes)
     if (PREFIX_ROOM + bytes + TAIL_ROOM > m_capacity) {
         const std::size_t capacity = PREFIX_ROOM + bytes + TAIL_ROOM;
         std::unique_ptr<char[]> buffer(new char[capacity]);
-        std::memcpy(buffer.get() + PREFIX_ROOM, m_buffer.get() + PREFIX_ROOM, m_size);
+        if (m_size != 0) {
+            std::memcpy(buffer.get() + PREFIX_ROOM, m_buffer.get() + PREFIX_ROOM, m_size);
+        }
         m_buffer = std::move(buffer);
         m_capacity = capacity;
     }
@@ -442,6 +444,9 @@ simdjson::error_code JSON_OBJECT_STREAM::parse(std::size_t input_size, std::stri
 
 void JSON_OBJECT_STREAM::restore_suffix() noexcept
 {
+    if (m_saved_size == 0) {
+        return;
+    }
     std::memcpy(m_buffer.get() + PREFIX_ROOM + m_saved_at, m_saved.data(), m_saved_size);
     m_saved_size = 0;
 }
