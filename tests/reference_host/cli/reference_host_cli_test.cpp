@@ -1,5 +1,6 @@
 // The program as a user runs it: its exit statuses, what it prints where,
 // and what it leaves on the disk.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,7 @@ const char* const FAILING_DESIGN = R"({"format_version": 1, "blocks": [
 struct BAD_DESIGN
 {
     const char* m_name;
-    const char* m_json;
+    std::string m_json;
     const char* m_message;
 };
 
@@ -136,6 +137,16 @@ const BAD_DESIGN BAD_DESIGNS[] = {
      "{\"format_version\": 1, \"blocks\": [{\"instance\": \"a\", \"top_level_kind\": 8292, "
      "\"class\": \"PE_KV_X\"}]}",
      "/blocks/0/class: unknown element class \"PE_KV_X\""},
+    // What would clear the screen reaches it escaped.
+    {"control_characters",
+     "{\"format_version\": 1, \"blocks\": [{\"instance\": \"a\", \"top_level_kind\": 8292, "
+     "\"class\": \"\\u001b[2J\\u009b\"}]}",
+     "/blocks/0/class: unknown element class \"\\u001B[2J\\u009B\""},
+    // A design that goes on with NUL bytes is read no further than them.
+    {"nul_bytes_after_the_design",
+     "{\"format_version\": 1, \"blocks\": []}\n" + std::string(std::size_t(4) << 20, '\0'),
+     "design.json:2: malformed JSON at column 1: expected the end of the text after the root "
+     "object, found '\\u0000'"},
 };
 
 TEST_F(ReferenceHostCli, BadInputIsStatus2WithTheMessageAndWritesNothing)
@@ -148,6 +159,10 @@ TEST_F(ReferenceHostCli, BadInputIsStatus2WithTheMessageAndWritesNothing)
         EXPECT_EQ(result.m_status, 2);
         EXPECT_THAT(result.m_stderr, StartsWith("pe-kv-host: error: " + m_folder.string() + "/"));
         EXPECT_THAT(result.m_stderr, HasSubstr(bad.m_message));
+        EXPECT_EQ(std::count_if(result.m_stderr.begin(), result.m_stderr.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                  1)
+            << "one line, and no other control character";
         EXPECT_EQ(result.m_stdout, "");
         EXPECT_EQ(folder_contents(), std::vector<std::string>{"design.json"});
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reference_host/design/design_error.h"
+#include "reference_host/design/design_reader.h"
 
 namespace pe_kv_host {
 namespace {
@@ -17,6 +19,8 @@ DESIGN parse(const std::string& json)
 {
     return parse_design(json, "design.json");
 }
+
+const std::string HEAD = R"({"format_version": 1, "blocks": [)";
 
 // A design of one block, with `block_fields` added to a block of kind 8292.
 std::string one_block(const std::string& block_fields)
@@ -195,6 +199,63 @@ TEST(DesignLoader, FindsADuplicateKeyInALargeMap)
     }
 }
 
+// However the design's member is written, its blocks come one at a time:
+// the reader has read little of the file when it hands over the first.
+TEST(DesignLoader, StreamsTheBlocksHoweverTheirKeyIsWritten)
+{
+    for (const char* const key :
+         {"blocks", "bl\\u006fcks", "\\u0062\\u006c\\u006f\\u0063\\u006b\\u0073"}) {
+        SCOPED_TRACE(key);
+        std::string text = std::string("{\"format_version\": 1, \"") + key + "\": [";
+        constexpr int BLOCKS = 20000;
+        for (int block = 0; block < BLOCKS; ++block) {
+            text += (block == 0 ? "" : ",") + std::string("{\"instance\": \"b") +
+                    std::to_string(block) + "\", \"top_level_kind\": 8292}";
+        }
+        text += "]}";
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+            fmemopen(text.data(), text.size(), "rb"), &std::fclose);
+        ASSERT_TRUE(file);
+        JSON_INPUT input(file.get());
+        DESIGN_READER reader(input, "design.json", 4096);
+        ASSERT_TRUE(reader.next_block());
+        EXPECT_LT(std::ftell(file.get()), 16 * 1024) << "of " << text.size() << " bytes";
+        int blocks = 1;
+        while (reader.next_block()) {
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, BLOCKS);
+    }
+}
+
+// Whatever a design echoes goes out readable: cut short, and with no
+// control character that a terminal would obey.
+TEST(DesignLoader, EchoesTheFileCutAndEscaped)
+{
+    const std::string long_key(100 << 10, 'k');
+    const std::string esc_class = "\x1b[2J\x1b]0;x\x07";
+    for (const std::string& json :
+         {one_block("\"" + long_key + "\": 1"), one_block("\"class\": \"\\u001b[2J\\u009b\""),
+          HEAD + "{\"instance\": \"a" + long_key +
+              "\", \"top_level_kind\": 8292},"
+              "{\"instance\": \"a" +
+              long_key + "\", \"top_level_kind\": 8292}]}",
+          one_block("\"kind_attributes\": {\"" + esc_class + "\": \"x\"}")}) {
+        try {
+            parse(json);
+            ADD_FAILURE() << "accepted";
+        } catch (const DESIGN_ERROR& error) {
+            const std::string what = error.what();
+            SCOPED_TRACE(what);
+            EXPECT_LT(what.size(), 400U);
+            for (const char c : what) {
+                EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F);
+            }
+            EXPECT_EQ(what.find("\xc2\x9b"), std::string::npos) << "a C1 control";
+        }
+    }
+}
+
 struct BAD_INPUT
 {
     const char* m_name;
@@ -227,8 +288,6 @@ TEST_P(DesignLoaderBadInput, NamesThePointerLineAndWhatWasExpected)
         EXPECT_NE(std::string(error.what()).find(error.problem()), std::string::npos);
     }
 }
-
-const std::string HEAD = R"({"format_version": 1, "blocks": [)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DesignLoaderBadInput,
@@ -303,6 +362,13 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"power_overflow", one_block("\"top_level\": {\"power\": {\"3030\": 1e400}}"),
                   "/blocks/0/top_level/power/3030", 1,
                   "number out of range: expected a finite number"},
+        // Too small a number is as out of range as too large a one.
+        BAD_INPUT{"power_underflow", one_block("\"top_level\": {\"power\": {\"3030\": 1e-400}}"),
+                  "/blocks/0/top_level/power/3030", 1,
+                  "number out of range: expected a finite number"},
+        BAD_INPUT{"value_below_float",
+                  one_block("\"top_level\": {\"base_vexo\": {\"values\": {\"x\": 1e-50}}}"),
+                  "/blocks/0/top_level/base_vexo/values/x", 1, "number out of range"},
         BAD_INPUT{"value_beyond_float",
                   one_block("\"top_level\": {\"base_vexo\": {\"values\": {\"x\": -1e39}}}"),
                   "/blocks/0/top_level/base_vexo/values/x", 1, "number out of range"},

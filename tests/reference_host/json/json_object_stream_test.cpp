@@ -77,8 +77,8 @@ const char* const TEXTS[] = {
     R"({"a": [], "b": {}, "c": [[]], "d": ""})",
     R"({"blocks": [{"x": 1, "y": [1, 2, {"z": "w"}]}, 2, "three", [4], null, true, false], "n": -0.5e3})",
     R"({"k\u00e9y": "\"quoted\" \\ \/ \b\f\n\r\t \u00e9 \ud83d\ude00", "\u0062locks": [{"a]}[{": "}],"}]})",
-    "{\n\"first\": [\n{\"a\": 1},\n{\"b\": 2}\n],\n\"second\": [\n 3 ,\n 4 \n],\n\"last\": "
-    "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"\n}\n",
+    ("{\n\"first\": [\n{\"a\": 1},\n{\"b\": 2}\n],\n\"second\": [\n 3 ,\n 4 \n],\n\"last\": "
+     "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"\n}\n"),
     R"({"a": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], "b": [1.5, 2.5e-3, 12345678901234, -7], "c": 0})",
 };
 

@@ -121,8 +121,6 @@ TEST_P(JsonValueRefuses, WithThePointerLocationAndWhatWasExpected)
     EXPECT_THAT(failure->m_problem, HasSubstr(bad.m_problem));
 }
 
-constexpr const char* INT32 = "expected an integer from -2147483648 to 2147483647";
-
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonValueRefuses,
     testing::Values(
