@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "reference_host/json/json_fields.h"
@@ -40,6 +41,14 @@ template <auto MEMBER>
 void share(const DESIGN_ELEMENT& defaults, DESIGN_ELEMENT& element)
 {
     element.*MEMBER = defaults.*MEMBER;
+}
+
+// A text that the block's elements share once the defaults give it.
+template <auto MEMBER>
+void read_shared_string(JSON_VALUE value, DESIGN_ELEMENT& element)
+{
+    using SHARED_STRING = std::remove_reference_t<decltype(element.*MEMBER)>;
+    element.*MEMBER = SHARED_STRING(std::string(value.string()));
 }
 
 void read_port(JSON_VALUE value, DESIGN_PORT_MAP& map, std::vector<std::int32_t>& attributes)
@@ -138,17 +147,9 @@ const ELEMENT_FIELD FIELDS[] = {
      &share<&DESIGN_ELEMENT::m_used>},
     {"attributes", SUB_BLOCK, &read_attributes},
     {"kind_attributes", SUB_BLOCK, &read_kind_attributes},
-    {"global_heat_source", ANYWHERE,
-     [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         element.m_global_heat_source =
-             PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>(std::string(value.string()));
-     },
+    {"global_heat_source", ANYWHERE, &read_shared_string<&DESIGN_ELEMENT::m_global_heat_source>,
      &share<&DESIGN_ELEMENT::m_global_heat_source>},
-    {"local_heat_source", ANYWHERE,
-     [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         element.m_local_heat_source =
-             PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE>(std::string(value.string()));
-     },
+    {"local_heat_source", ANYWHERE, &read_shared_string<&DESIGN_ELEMENT::m_local_heat_source>,
      &share<&DESIGN_ELEMENT::m_local_heat_source>},
     {"vid_bin", ANYWHERE,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) { element.m_vid_bin = value.boolean(); },

@@ -190,11 +190,7 @@ struct MALFORMED
 {
     const char* m_name;
     std::string m_text;
-    // None: malformed JSON.
-    std::optional<std::string> m_pointer;
-    std::size_t m_line;
-    std::size_t m_column;
-    const char* m_problem;
+    EXPECTED_FAILURE m_failure;
 };
 
 void PrintTo(const MALFORMED& malformed, std::ostream* out)
@@ -213,21 +209,17 @@ TEST_P(JsonObjectStreamRefuses, AtTheFirstByteThatIsNotJsonWhateverTheWindow)
     for (const std::size_t window : {std::size_t(1), std::size_t(2), std::size_t(5),
                                      std::size_t(13), JSON_OBJECT_STREAM::DEFAULT_WINDOW}) {
         SCOPED_TRACE(window);
-        const std::optional<FAILURE> failure = failure_of([&] {
-            read_root(
-                malformed.m_text,
-                [](JSON_MEMBER& member) {
-                    if (!member.m_is_array) {
-                        read_back(member.m_value);
-                    }
-                },
-                [](JSON_VALUE& element) { read_back(element); }, window);
-        });
-        ASSERT_TRUE(failure) << "accepted";
-        EXPECT_EQ(failure->m_pointer, malformed.m_pointer) << failure->m_problem;
-        EXPECT_EQ(failure->m_line, malformed.m_line) << failure->m_problem;
-        EXPECT_EQ(failure->m_column, malformed.m_column) << failure->m_problem;
-        EXPECT_THAT(failure->m_problem, testing::HasSubstr(malformed.m_problem));
+        expect_failure(failure_of([&] {
+                           read_root(
+                               malformed.m_text,
+                               [](JSON_MEMBER& member) {
+                                   if (!member.m_is_array) {
+                                       read_back(member.m_value);
+                                   }
+                               },
+                               [](JSON_VALUE& element) { read_back(element); }, window);
+                       }),
+                       malformed.m_failure);
     }
 }
 
@@ -236,58 +228,81 @@ const std::string NULS(300, '\0');
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonObjectStreamRefuses,
     testing::Values(
-        MALFORMED{"empty", "", std::nullopt, 1, 1,
-                  "malformed JSON at column 1: the text ends where a value was expected"},
-        MALFORMED{"blanks", " \n\t ", std::nullopt, 2, 3,
-                  "the text ends where a value was expected"},
-        MALFORMED{"root_array", " [1]", "", 1, 2, "expected an object, found an array"},
-        MALFORMED{"root_number", "12", "", 1, 1, "expected an object, found 12"},
-        MALFORMED{"root_string", "\"{}\"", "", 1, 1, "expected an object, found a string"},
-        MALFORMED{"root_misspelt", "nul", std::nullopt, 1, 1, "expected a value, found 'nul'"},
-        MALFORMED{"leading_nul", "\0{}"s, std::nullopt, 1, 1,
-                  "malformed JSON at column 1: expected a value, found '\\u0000'"},
-        MALFORMED{"open", "{", std::nullopt, 1, 2,
-                  "the text ends where a member name was expected"},
-        MALFORMED{"name_only", "{\"a\"", std::nullopt, 1, 5, "the text ends after a member name"},
-        MALFORMED{"colon_only", "{\"a\":", std::nullopt, 1, 6,
-                  "the text ends where a value was expected"},
-        MALFORMED{"member_unclosed", "{\"a\": 1", std::nullopt, 1, 8,
-                  "the text ends inside an object"},
-        MALFORMED{"array_after_comma", "{\"a\": [1,\n", std::nullopt, 2, 1,
-                  "the text ends where a value was expected"},
-        MALFORMED{"array_unclosed", "{\"a\": [1", std::nullopt, 1, 9,
-                  "the text ends inside an array"},
-        MALFORMED{"string_unclosed", "{\"a\": [\"xyz]}", std::nullopt, 1, 8,
-                  "the text ends inside a string"},
-        MALFORMED{"trailing_object", "{\"a\": 1}\n{}", std::nullopt, 2, 1,
-                  "expected the end of the text after the root object, found '{'"},
-        MALFORMED{"trailing_nuls", "{\"a\": [1]}" + NULS, std::nullopt, 1, 11,
-                  "expected the end of the text after the root object, found '\\u0000'"},
-        MALFORMED{"nuls_for_an_element", "{\"a\": [1, " + NULS, std::nullopt, 1, 11,
-                  "expected a value, found '\\u0000'"},
-        MALFORMED{"nuls_in_a_string", "{\"a\": [\"x" + NULS, std::nullopt, 1, 10,
-                  "expected a control character in a string to be escaped, found byte 0x00"},
-        MALFORMED{"tab_in_a_string", "{\"a\": \"x\ty\"}", std::nullopt, 1, 9, "found byte 0x09"},
-        MALFORMED{"not_utf8", "{\"a\": 1, \"b\": \"\xc3\xa9\xff\"}", std::nullopt, 1, 17,
-                  "expected UTF-8 text, found byte 0xFF"},
-        MALFORMED{"overlong_utf8", "{\"a\": [\"\xc0\xaf\"]}", std::nullopt, 1, 9,
-                  "expected UTF-8 text, found byte 0xC0"},
-        MALFORMED{"no_comma_between_members", "{\"a\": 1\n \"b\": 2}", std::nullopt, 2, 2,
-                  "expected ',' or '}' after a member, found \"b\""},
-        MALFORMED{"no_comma_between_elements", "{\"a\": [{\"x\": 1}\n{\"y\": 2}]}", std::nullopt, 2,
-                  1, "expected ',' or ']' after an array element, found '{'"},
-        MALFORMED{"trailing_comma", "{\"a\": [1, 2,]}", std::nullopt, 1, 13,
-                  "expected a value, found ']'"},
-        MALFORMED{"bracket_mismatch", "{\"a\": [}]}", std::nullopt, 1, 8,
-                  "expected a value, found '}'"},
-        MALFORMED{"bad_literal_in_element", "{\"a\": [{\"x\": tru}]}", std::nullopt, 1, 14,
-                  "expected a value, found 'tru'"},
+        MALFORMED{"empty",
+                  "",
+                  {std::nullopt, 1, 1,
+                   "malformed JSON at column 1: the text ends where a value was expected"}},
+        MALFORMED{
+            "blanks", " \n\t ", {std::nullopt, 2, 3, "the text ends where a value was expected"}},
+        MALFORMED{"root_array", " [1]", {"", 1, 2, "expected an object, found an array"}},
+        MALFORMED{"root_number", "12", {"", 1, 1, "expected an object, found 12"}},
+        MALFORMED{"root_string", "\"{}\"", {"", 1, 1, "expected an object, found a string"}},
+        MALFORMED{"root_misspelt", "nul", {std::nullopt, 1, 1, "expected a value, found 'nul'"}},
+        MALFORMED{
+            "leading_nul",
+            "\0{}"s,
+            {std::nullopt, 1, 1, "malformed JSON at column 1: expected a value, found '\\u0000'"}},
+        MALFORMED{
+            "open", "{", {std::nullopt, 1, 2, "the text ends where a member name was expected"}},
+        MALFORMED{"name_only", "{\"a\"", {std::nullopt, 1, 5, "the text ends after a member name"}},
+        MALFORMED{"colon_only",
+                  "{\"a\":",
+                  {std::nullopt, 1, 6, "the text ends where a value was expected"}},
+        MALFORMED{
+            "member_unclosed", "{\"a\": 1", {std::nullopt, 1, 8, "the text ends inside an object"}},
+        MALFORMED{"array_after_comma",
+                  "{\"a\": [1,\n",
+                  {std::nullopt, 2, 1, "the text ends where a value was expected"}},
+        MALFORMED{
+            "array_unclosed", "{\"a\": [1", {std::nullopt, 1, 9, "the text ends inside an array"}},
+        MALFORMED{"string_unclosed",
+                  "{\"a\": [\"xyz]}",
+                  {std::nullopt, 1, 8, "the text ends inside a string"}},
+        MALFORMED{
+            "trailing_object",
+            "{\"a\": 1}\n{}",
+            {std::nullopt, 2, 1, "expected the end of the text after the root object, found '{'"}},
+        MALFORMED{"trailing_nuls",
+                  "{\"a\": [1]}" + NULS,
+                  {std::nullopt, 1, 11,
+                   "expected the end of the text after the root object, found '\\u0000'"}},
+        MALFORMED{"nuls_for_an_element",
+                  "{\"a\": [1, " + NULS,
+                  {std::nullopt, 1, 11, "expected a value, found '\\u0000'"}},
+        MALFORMED{"nuls_in_a_string",
+                  "{\"a\": [\"x" + NULS,
+                  {std::nullopt, 1, 10,
+                   "expected a control character in a string to be escaped, found byte 0x00"}},
+        MALFORMED{"tab_in_a_string", "{\"a\": \"x\ty\"}", {std::nullopt, 1, 9, "found byte 0x09"}},
+        MALFORMED{"not_utf8",
+                  "{\"a\": 1, \"b\": \"\xc3\xa9\xff\"}",
+                  {std::nullopt, 1, 17, "expected UTF-8 text, found byte 0xFF"}},
+        MALFORMED{"overlong_utf8",
+                  "{\"a\": [\"\xc0\xaf\"]}",
+                  {std::nullopt, 1, 9, "expected UTF-8 text, found byte 0xC0"}},
+        MALFORMED{"no_comma_between_members",
+                  "{\"a\": 1\n \"b\": 2}",
+                  {std::nullopt, 2, 2, "expected ',' or '}' after a member, found \"b\""}},
+        MALFORMED{"no_comma_between_elements",
+                  "{\"a\": [{\"x\": 1}\n{\"y\": 2}]}",
+                  {std::nullopt, 2, 1, "expected ',' or ']' after an array element, found '{'"}},
+        MALFORMED{"trailing_comma",
+                  "{\"a\": [1, 2,]}",
+                  {std::nullopt, 1, 13, "expected a value, found ']'"}},
+        MALFORMED{"bracket_mismatch",
+                  "{\"a\": [}]}",
+                  {std::nullopt, 1, 8, "expected a value, found '}'"}},
+        MALFORMED{"bad_literal_in_element",
+                  "{\"a\": [{\"x\": tru}]}",
+                  {std::nullopt, 1, 14, "expected a value, found 'tru'"}},
         // The earlier fault is the one reported, though the later is of a
         // kind that the parser sees first.
-        MALFORMED{"earlier_fault_first", "{\"a\": [{\"x\": tru}, \"\xff\"]}", std::nullopt, 1, 14,
-                  "expected a value, found 'tru'"},
-        MALFORMED{"member_name_not_string", "{a: 1}", std::nullopt, 1, 2,
-                  "expected a member name, a string, found 'a'"}),
+        MALFORMED{"earlier_fault_first",
+                  "{\"a\": [{\"x\": tru}, \"\xff\"]}",
+                  {std::nullopt, 1, 14, "expected a value, found 'tru'"}},
+        MALFORMED{"member_name_not_string",
+                  "{a: 1}",
+                  {std::nullopt, 1, 2, "expected a member name, a string, found 'a'"}}),
     [](const testing::TestParamInfo<MALFORMED>& info) { return std::string(info.param.m_name); });
 
 // A file that goes on with bytes that cannot be JSON is read no further than

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "reference_host/json/json_error.h"
 #include "reference_host/json/json_object_stream.h"
 
@@ -38,6 +40,25 @@ struct FAILURE
     std::size_t m_column = 0;
     std::string m_problem;
 };
+
+// A failure as a table of cases expects it: its pointer (none for malformed
+// JSON), line, column and words of its problem.
+struct EXPECTED_FAILURE
+{
+    std::optional<std::string> m_pointer;
+    std::size_t m_line = 0;
+    std::size_t m_column = 0;
+    const char* m_problem = "";
+};
+
+inline void expect_failure(const std::optional<FAILURE>& failure, const EXPECTED_FAILURE& expected)
+{
+    ASSERT_TRUE(failure) << "accepted";
+    EXPECT_EQ(failure->m_pointer, expected.m_pointer) << failure->m_problem;
+    EXPECT_EQ(failure->m_line, expected.m_line) << failure->m_problem;
+    EXPECT_EQ(failure->m_column, expected.m_column) << failure->m_problem;
+    EXPECT_NE(failure->m_problem.find(expected.m_problem), std::string::npos) << failure->m_problem;
+}
 
 inline std::optional<FAILURE> failure_of(const std::function<void()>& read)
 {
