@@ -13,6 +13,7 @@
 #include "reference_host/json/json_path.h"
 #include "reference_host/json/json_text.h"
 #include "reference_host/json/json_value.h"
+#include "reference_host/json/json_window.h"
 #include "reference_host/json/text_location.h"
 
 namespace pe_kv_host {
@@ -67,29 +68,6 @@ public:
     TEXT_LOCATION root_location() const noexcept { return m_root_location; }
 
 private:
-    // How a window starts, and so the bytes of the stream's own before it.
-    enum class RESUME
-    {
-        // At the start of the input.
-        DOCUMENT,
-        // In the root object, before a member.
-        BEFORE_MEMBER,
-        // In the root object, after a member (an array member, just closed).
-        AFTER_MEMBER,
-        // In an array member, before an element.
-        BEFORE_ELEMENT,
-        // After the root object.
-        AFTER_ROOT,
-    };
-
-    // A place in the window where the next window may start.
-    struct BOUNDARY
-    {
-        RESUME m_resume = RESUME::DOCUMENT;
-        // Bytes of the window before it.
-        std::size_t m_offset = 0;
-    };
-
     enum class AT
     {
         MEMBERS,
@@ -97,11 +75,8 @@ private:
         END,
     };
 
-    class SCAN;
-    class UNIT_CHECK;
-
-    static const char* prefix(RESUME resume) noexcept;
-    static const char* suffix(RESUME resume) noexcept;
+    static const char* prefix(JSON_RESUME resume) noexcept;
+    static const char* suffix(JSON_RESUME resume) noexcept;
 
     void refill();
     // Reads until the window holds `bytes` bytes or the input ends.
@@ -109,8 +84,8 @@ private:
     // Drops the window's first `bytes` bytes.
     void consume(std::size_t bytes) noexcept;
     void check_root_start();
-    BOUNDARY find_boundary();
-    void open_window(BOUNDARY end);
+    JSON_BOUNDARY find_boundary();
+    void open_window(JSON_BOUNDARY end);
     void start_array();
     void check_blanks_to_end();
     // Parses the prefix of m_resume, the window's first `input_size` bytes
@@ -131,13 +106,13 @@ private:
     std::size_t m_size = 0;
     bool m_input_ended = false;
     TEXT_LOCATION m_location;
-    RESUME m_resume = RESUME::DOCUMENT;
+    JSON_RESUME m_resume = JSON_RESUME::DOCUMENT;
 
     // The second pass over the window: the text from its start to m_end.
     simdjson::ondemand::parser m_parser;
     simdjson::ondemand::document m_document;
     JSON_TEXT m_text;
-    BOUNDARY m_end;
+    JSON_BOUNDARY m_end;
     bool m_open = false;
     // The bytes of the window under the tail of the text parsed last.
     std::array<char, 8> m_saved{};
