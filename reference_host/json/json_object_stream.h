@@ -44,7 +44,10 @@ struct JSON_MEMBER
 class JSON_OBJECT_STREAM
 {
 public:
-    static constexpr std::size_t DEFAULT_WINDOW = std::size_t(1) << 20;
+    // Large enough for a few hundred blocks of a design, small enough that
+    // the parser's index of it stays in the cache and a small design costs
+    // no more memory than before.
+    static constexpr std::size_t DEFAULT_WINDOW = std::size_t(1) << 18;
 
     // `root`: what the root must be, as a message names it ("the design, an
     // object"). `window`: the bytes of the input that a window takes at
