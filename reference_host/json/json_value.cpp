@@ -53,10 +53,10 @@ const char* type_name(json_type type) noexcept
 
 } // namespace
 
-std::string_view JSON_VALUE::token() const noexcept
+std::string_view JSON_VALUE::token() noexcept
 {
     // The raw token runs up to the next structural character, blanks and all.
-    std::string_view text = const_cast<simdjson::ondemand::value&>(m_value).raw_json_token();
+    std::string_view text = m_value.raw_json_token();
     const std::size_t end = text.find_first_of(" \t\r\n,]}:");
     return end == std::string_view::npos ? text : text.substr(0, end);
 }

@@ -99,7 +99,7 @@ private:
     [[noreturn]] void fail_key(const JSON_KEY& key, std::string_view expected) const;
     [[noreturn]] void fail_duplicate_key(const JSON_KEY& key, const JSON_PATH& path) const;
     std::int32_t kind_key(const JSON_KEY& key) const;
-    std::string_view token() const noexcept;
+    std::string_view token() noexcept;
 
     simdjson::ondemand::value m_value;
     const JSON_PATH* m_path = nullptr;
