@@ -21,7 +21,7 @@ void annotate_toggle_rate(PE& element)
     static_cast<CLASS&>(element).annotate_toggle_rate();
 }
 
-const std::array<ELEMENT_CLASS_INFO, 3> CLASSES = {{
+const std::array<ELEMENT_CLASS_INFO, ELEMENT_CLASS_COUNT> CLASSES = {{
     {ELEMENT_CLASS::VOSKA3,
      "PE_KV_VOSKA3",
      {GRX_MICRO_TNODES_Z1545A, NO_KIND},
@@ -52,7 +52,7 @@ const std::array<ELEMENT_CLASS_INFO, 3> CLASSES = {{
 
 } // namespace
 
-const std::array<ELEMENT_CLASS_INFO, 3>& element_classes() noexcept
+const std::array<ELEMENT_CLASS_INFO, ELEMENT_CLASS_COUNT>& element_classes() noexcept
 {
     return CLASSES;
 }

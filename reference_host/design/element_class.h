@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -26,6 +27,7 @@ enum class ELEMENT_CLASS
     ZEB,
     DUV,
 };
+constexpr std::size_t ELEMENT_CLASS_COUNT = 3;
 
 struct ELEMENT_CLASS_INFO
 {
@@ -46,7 +48,7 @@ struct ELEMENT_CLASS_INFO
 };
 
 // Every class, in the order of ELEMENT_CLASS.
-const std::array<ELEMENT_CLASS_INFO, 3>& element_classes() noexcept;
+const std::array<ELEMENT_CLASS_INFO, ELEMENT_CLASS_COUNT>& element_classes() noexcept;
 const ELEMENT_CLASS_INFO& element_class_info(ELEMENT_CLASS element_class) noexcept;
 
 // "PE_KV_VOSKA3", "PE_KV_ZEB", "PE_KV_DUV".

@@ -13,8 +13,6 @@
 
 namespace pe_kv_host {
 
-constexpr std::size_t ELEMENT_CLASS_COUNT = 3;
-
 // A sum of rail powers, before and after the VID-max scaling.
 struct POWER_TOTAL
 {
