@@ -30,8 +30,6 @@ public:
                 std::initializer_list<std::string_view> required = {}, std::string in_what = {});
 
     const std::string& expected() const noexcept { return m_expected; }
-    std::size_t size() const noexcept { return m_names.size(); }
-    std::string_view name(std::size_t field) const noexcept { return m_names[field]; }
 
     // The index of the field `key`, marked in `given`. A field that is not
     // here, or is given twice, fails at `key_place` with `member_path`.

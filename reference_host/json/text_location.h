@@ -15,11 +15,6 @@ struct TEXT_LOCATION
 
     // The location just after `text`, a text that starts here.
     TEXT_LOCATION after(std::string_view text) const noexcept;
-
-    bool operator==(const TEXT_LOCATION& other) const noexcept
-    {
-        return m_line == other.m_line && m_column == other.m_column;
-    }
 };
 
 } // namespace pe_kv_host

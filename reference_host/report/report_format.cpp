@@ -30,11 +30,6 @@ const FORMAT& format_of(REPORT_FORMAT format) noexcept
 
 } // namespace
 
-const char* report_format_name(REPORT_FORMAT format) noexcept
-{
-    return format_of(format).m_name;
-}
-
 std::optional<REPORT_FORMAT> report_format_from_name(std::string_view name) noexcept
 {
     for (const FORMAT& format : FORMATS) {

@@ -18,8 +18,7 @@ enum class REPORT_FORMAT
     JSON,
 };
 
-// "text", "json": the names that the command line gives them.
-const char* report_format_name(REPORT_FORMAT format) noexcept;
+// The format that the command line names "text", "json", ...
 std::optional<REPORT_FORMAT> report_format_from_name(std::string_view name) noexcept;
 // Every format's name, the default first.
 std::vector<std::string> report_format_names();
