@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/pe_kv_bench_case.h"
+#include "bench/pe_kv_bench_class.h"
 #include "bench/pe_kv_bench_fixture.h"
 #include "bench/pe_kv_floor.h"
 #include "power/pe_kv/pe_kv_duv.h"
@@ -39,17 +40,9 @@ void time_element(benchmark::State& state, const PE_KV_BENCH_CASE& bench_case)
         }
         return;
     case PE_KV_BENCH_OPERATION::ANNOTATE_TOGGLE_RATE:
-        switch (bench_case.m_class) {
-        case PE_KV_BENCH_CLASS::VOSKA3:
-            time_annotate_toggle_rate<PE_KV_VOSKA3>(state, element);
-            return;
-        case PE_KV_BENCH_CLASS::ZEB:
-            time_annotate_toggle_rate<PE_KV_ZEB>(state, element);
-            return;
-        case PE_KV_BENCH_CLASS::DUV:
-            time_annotate_toggle_rate<PE_KV_DUV>(state, element);
-            return;
-        }
+        pe_kv_bench_with_class(bench_case.m_class, [&](auto row) {
+            time_annotate_toggle_rate<typename decltype(row)::TYPE>(state, element);
+        });
         return;
     case PE_KV_BENCH_OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX: {
         const GRX_MICRO_TNODES_ENUM rail = fixture.rail();
@@ -114,21 +107,15 @@ void time_floor(benchmark::State& state, const PE_KV_BENCH_CASE& bench_case)
         return;
     }
     case PE_KV_BENCH_OPERATION::GET_VEXO_INFO:
-        switch (bench_case.m_class) {
-        case PE_KV_BENCH_CLASS::VOSKA3:
-            time_vexo_floor(state, fixture, &pe_kv_floor_get_vexo_info_voska3);
-            return;
-        case PE_KV_BENCH_CLASS::ZEB:
+        // The row's floor, known as the loop is compiled: called directly.
+        pe_kv_bench_with_class(bench_case.m_class, [&](auto row) {
             time_vexo_floor(state, fixture,
-                            [](const PE& zeb, PE_VEXO_INFO_MAP& report_info,
-                               PE_VEXO_VALUE_MAP& values, const PE_KV_FLOOR_VEXO_INPUT&) {
-                                return pe_kv_floor_get_vexo_info_zeb(zeb, report_info, values);
+                            [](const PE& element, PE_VEXO_INFO_MAP& report_info,
+                               PE_VEXO_VALUE_MAP& values, const PE_KV_FLOOR_VEXO_INPUT& input) {
+                                return decltype(row)::info().m_floor_get_vexo_info(
+                                    element, report_info, values, input);
                             });
-            return;
-        case PE_KV_BENCH_CLASS::DUV:
-            time_vexo_floor(state, fixture, &pe_kv_floor_get_vexo_info_duv);
-            return;
-        }
+        });
         return;
     }
 }

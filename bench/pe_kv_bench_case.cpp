@@ -1,11 +1,10 @@
 #include "bench/pe_kv_bench_case.h"
 
+#include "bench/pe_kv_bench_class.h"
+
 #include <ostream>
 
 namespace {
-
-constexpr PE_KV_BENCH_CLASS CLASSES[] = {PE_KV_BENCH_CLASS::VOSKA3, PE_KV_BENCH_CLASS::ZEB,
-                                         PE_KV_BENCH_CLASS::DUV};
 
 constexpr int TOGGLE_RATE_PORTS[] = {1, 8, 64, 512};
 
@@ -41,15 +40,7 @@ std::ostream& operator<<(std::ostream& out, const PE_KV_BENCH_CASE& bench_case)
 
 const char* pe_kv_bench_class_name(PE_KV_BENCH_CLASS element_class)
 {
-    switch (element_class) {
-    case PE_KV_BENCH_CLASS::VOSKA3:
-        return "VOSKA3";
-    case PE_KV_BENCH_CLASS::ZEB:
-        return "ZEB";
-    case PE_KV_BENCH_CLASS::DUV:
-        return "DUV";
-    }
-    return "?";
+    return pe_kv_bench_class_info(element_class).m_name;
 }
 
 const char* pe_kv_bench_operation_name(PE_KV_BENCH_OPERATION operation)
@@ -70,19 +61,19 @@ const char* pe_kv_bench_operation_name(PE_KV_BENCH_OPERATION operation)
 std::vector<PE_KV_BENCH_CASE> pe_kv_bench_cases()
 {
     std::vector<PE_KV_BENCH_CASE> cases;
-    for (const PE_KV_BENCH_CLASS element_class : CLASSES) {
-        cases.push_back({element_class, PE_KV_BENCH_OPERATION::ANNOTATE_POWER});
+    for (const PE_KV_BENCH_CLASS_INFO& info : PE_KV_BENCH_CLASSES) {
+        cases.push_back({info.m_class, PE_KV_BENCH_OPERATION::ANNOTATE_POWER});
     }
-    for (const PE_KV_BENCH_CLASS element_class : CLASSES) {
+    for (const PE_KV_BENCH_CLASS_INFO& info : PE_KV_BENCH_CLASSES) {
         for (const int ports : TOGGLE_RATE_PORTS) {
-            cases.push_back({element_class, PE_KV_BENCH_OPERATION::ANNOTATE_TOGGLE_RATE, ports});
+            cases.push_back({info.m_class, PE_KV_BENCH_OPERATION::ANNOTATE_TOGGLE_RATE, ports});
         }
     }
-    for (const PE_KV_BENCH_CLASS element_class : CLASSES) {
-        cases.push_back({element_class, PE_KV_BENCH_OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX});
+    for (const PE_KV_BENCH_CLASS_INFO& info : PE_KV_BENCH_CLASSES) {
+        cases.push_back({info.m_class, PE_KV_BENCH_OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX});
     }
-    for (const PE_KV_BENCH_CLASS element_class : CLASSES) {
-        cases.push_back({element_class, PE_KV_BENCH_OPERATION::GET_VEXO_INFO});
+    for (const PE_KV_BENCH_CLASS_INFO& info : PE_KV_BENCH_CLASSES) {
+        cases.push_back({info.m_class, PE_KV_BENCH_OPERATION::GET_VEXO_INFO});
     }
     return cases;
 }

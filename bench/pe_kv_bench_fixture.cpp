@@ -1,5 +1,7 @@
 #include "bench/pe_kv_bench_fixture.h"
 
+#include "bench/pe_kv_bench_class.h"
+
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -13,34 +15,6 @@
 #include "power/pe_kv/pe_kv_zeb.h"
 
 namespace {
-
-// What the fixture needs to know of each class: its block's top-level kind,
-// the sub-block kind that every operation takes its success path on (the one
-// kind that exports report entries), its model group, and an instance path
-// in the shape that get_vexo_info reads.
-struct CLASS_SET_UP
-{
-    GRX_MICRO_TNODES_ENUM m_top_level;
-    GRX_MICRO_TNODES_ENUM m_sub_block;
-    int m_model_group;
-    const char* m_instance_path;
-    const char* m_heat_source;
-};
-
-const CLASS_SET_UP& class_set_up(PE_KV_BENCH_CLASS element_class)
-{
-    // Channel pair 3, channel 1 of the VOSKA3 block is channel 07; the DUV
-    // path ends in its port, 2.
-    static const CLASS_SET_UP set_ups[] = {
-        {GRX_MICRO_TNODES_Z1545A, GRX_MICRO_TNODES_ENUM(8332), 9,
-         "top/u_xcvr_subsystem/u_voska3_bank_0/u_channel_pair_3/u_channel_1",
-         "hs_voska3_bank_0_channel_07"},
-        {GRX_MICRO_TNODES_Z1565A, GRX_MICRO_TNODES_ENUM(9522), 9, "", "hs_zeb_core_0"},
-        {GRX_MICRO_TNODES_Z8889A, GRX_MICRO_TNODES_ENUM(15862), 14,
-         "top/u_duv_subsystem/u_duv_port_2", "hs_duv_port_2"},
-    };
-    return set_ups[static_cast<int>(element_class)];
-}
 
 // The clock frequencies that the ports of a port map share, one attribute
 // kind each, in the units that the engine writes.
@@ -61,9 +35,10 @@ constexpr int VID_MAX_VOLTAGE = 900;
 } // namespace
 
 PE_KV_BENCH_FIXTURE::PE_KV_BENCH_FIXTURE(const PE_KV_BENCH_CASE& bench_case)
-    : m_case(bench_case), m_instance_path(class_set_up(bench_case.m_class).m_instance_path)
+    : m_case(bench_case),
+      m_instance_path(pe_kv_bench_class_info(bench_case.m_class).m_instance_path)
 {
-    const CLASS_SET_UP& set_up = class_set_up(m_case.m_class);
+    const PE_KV_BENCH_CLASS_INFO& set_up = pe_kv_bench_class_info(m_case.m_class);
     const GRX_DAG_NODE top_node = m_graph.add_node(set_up.m_top_level);
     m_top = make_element(0, set_up.m_top_level, top_node, nullptr);
     m_element = make_element(1, set_up.m_sub_block, m_graph.add_child(top_node, set_up.m_sub_block),
@@ -89,15 +64,7 @@ PE_KV_BENCH_FIXTURE::~PE_KV_BENCH_FIXTURE() = default;
 std::unique_ptr<PE> PE_KV_BENCH_FIXTURE::make_element(int id, GRX_MICRO_TNODES_ENUM type,
                                                       GRX_DAG_NODE node, PE_BASE* parent) const
 {
-    switch (m_case.m_class) {
-    case PE_KV_BENCH_CLASS::VOSKA3:
-        return std::make_unique<PE_KV_VOSKA3>(id, type, node, parent, m_instance_path);
-    case PE_KV_BENCH_CLASS::ZEB:
-        return std::make_unique<PE_KV_ZEB>(id, type, node, parent);
-    case PE_KV_BENCH_CLASS::DUV:
-        return std::make_unique<PE_KV_DUV>(id, type, node, parent, m_instance_path);
-    }
-    return nullptr;
+    return pe_kv_bench_class_info(m_case.m_class).m_make(id, type, node, parent, m_instance_path);
 }
 
 void PE_KV_BENCH_FIXTURE::add_port_attr_map(int ports)
@@ -136,8 +103,8 @@ void PE_KV_BENCH_FIXTURE::set_up_export()
     m_top->set_attribute_value("powermode_ac_csr", "AC_XCVR_CSR_ON");
     m_top->set_attribute_value("bti_protected", "TRUE");
     m_top->set_attribute_value("powermode_ac", "ENABLED");
-    m_element->set_global_heat_source(
-        PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>(class_set_up(m_case.m_class).m_heat_source));
+    m_element->set_global_heat_source(PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>(
+        pe_kv_bench_class_info(m_case.m_class).m_heat_source));
     m_element->set_base_vexo_entries({{"block", "kv_hard_ip"}});
     m_element->set_base_vexo_values({{"static_power_mw", 1.5F}});
     m_vexo_input.m_pair_id_str = "3";
@@ -154,17 +121,9 @@ void PE_KV_BENCH_FIXTURE::run_element()
         m_element->annotate_power();
         return;
     case PE_KV_BENCH_OPERATION::ANNOTATE_TOGGLE_RATE:
-        switch (m_case.m_class) {
-        case PE_KV_BENCH_CLASS::VOSKA3:
-            static_cast<PE_KV_VOSKA3&>(*m_element).annotate_toggle_rate();
-            return;
-        case PE_KV_BENCH_CLASS::ZEB:
-            static_cast<PE_KV_ZEB&>(*m_element).annotate_toggle_rate();
-            return;
-        case PE_KV_BENCH_CLASS::DUV:
-            static_cast<PE_KV_DUV&>(*m_element).annotate_toggle_rate();
-            return;
-        }
+        pe_kv_bench_with_class(m_case.m_class, [this](auto row) {
+            static_cast<typename decltype(row)::TYPE&>(*m_element).annotate_toggle_rate();
+        });
         return;
     case PE_KV_BENCH_OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX:
         m_power = m_power_in;
@@ -190,19 +149,9 @@ void PE_KV_BENCH_FIXTURE::run_floor()
         pe_kv_floor_scale_dynamic_power_at_vid_max(*m_element, m_rail, m_factor, m_power);
         return;
     case PE_KV_BENCH_OPERATION::GET_VEXO_INFO:
-        switch (m_case.m_class) {
-        case PE_KV_BENCH_CLASS::VOSKA3:
-            m_vexo_result =
-                pe_kv_floor_get_vexo_info_voska3(*m_element, m_report_info, m_values, m_vexo_input);
-            return;
-        case PE_KV_BENCH_CLASS::ZEB:
-            m_vexo_result = pe_kv_floor_get_vexo_info_zeb(*m_element, m_report_info, m_values);
-            return;
-        case PE_KV_BENCH_CLASS::DUV:
-            m_vexo_result =
-                pe_kv_floor_get_vexo_info_duv(*m_element, m_report_info, m_values, m_vexo_input);
-            return;
-        }
+        m_vexo_result =
+            pe_kv_bench_class_info(m_case.m_class)
+                .m_floor_get_vexo_info(*m_element, m_report_info, m_values, m_vexo_input);
         return;
     }
 }

@@ -15,21 +15,22 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/fuzz_check.h"
-#include "reference_host/design_error.h"
-#include "reference_host/design_loader.h"
-#include "reference_host/engine_flow.h"
-#include "reference_host/report_format.h"
+#include "reference_host/design/design_error.h"
+#include "reference_host/design/design_loader.h"
+#include "reference_host/flow/engine_flow.h"
+#include "reference_host/report/report_builder.h"
+#include "reference_host/report/report_format.h"
 
 namespace {
 
 // The flow runs only on designs this small, so that a run stays short.
 constexpr std::size_t FLOW_ELEMENT_LIMIT = 64;
 
-std::string report_of(const pe_kv_host::RUN_RESULT& result)
+std::string report_of(const pe_kv_host::REPORT_MODEL& model)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), &std::fclose);
     fuzz_check(stream != nullptr, "a temporary file opens");
-    pe_kv_host::write_report(result, pe_kv_host::REPORT_FORMAT::JSON, stream.get());
+    pe_kv_host::write_report(model, pe_kv_host::REPORT_FORMAT::JSON, stream.get());
     std::rewind(stream.get());
     std::string text;
     char chunk[4096];
@@ -63,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        const pe_kv_host::RUN_RESULT result =
-            pe_kv_host::ENGINE_FLOW(pe_kv_host::ENGINE_FLOW::OPTIONS{true, nullptr}).run(design);
-        fuzz_check(result.m_elements.size() == design.element_count(),
-                   "the run has a result for every element");
-        const nlohmann::json report = nlohmann::json::parse(report_of(result), nullptr, false);
+        const pe_kv_host::REPORT_MODEL model = pe_kv_host::report_run(
+            pe_kv_host::ENGINE_FLOW(pe_kv_host::ENGINE_FLOW::OPTIONS{true, nullptr}), design);
+        fuzz_check(model.element_count() == design.element_count(),
+                   "the run has a record of every element");
+        const nlohmann::json report = nlohmann::json::parse(report_of(model), nullptr, false);
         fuzz_check(!report.is_discarded(), "the report is JSON");
         fuzz_check(report["elements"].size() == design.element_count(),
                    "the report has an entry for every element");
-        fuzz_check(report["internal_errors"] == result.m_internal_errors,
+        fuzz_check(report["internal_errors"] == model.internal_errors(),
                    "the report counts the internal errors");
     } catch (const std::exception& error) {
         fuzz_failure(std::string("the flow threw something else than an internal error: ") +

@@ -32,7 +32,8 @@ enum class ELEMENT_CLASS
     DUV,
 };
 
-// What the tests need to know of each class.
+// What the tests need to know of each class: one row each, so that no test
+// switches on the class.
 struct CLASS_INFO
 {
     ELEMENT_CLASS m_class;
@@ -41,17 +42,53 @@ struct CLASS_INFO
     GRX_MICRO_TNODES_ENUM m_top_level;
     // The one sub-block kind whose get_vexo_info exports report entries.
     GRX_MICRO_TNODES_ENUM m_exporting_kind;
+    // Constructs an element through the exported constructor; the ZEB
+    // constructor takes no path.
+    std::unique_ptr<PE> (*m_make)(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
+                                  PE_BASE* parent, const std::string& path);
+    std::unique_ptr<PE> (*m_copy)(const PE& source);
+    // annotate_toggle_rate is not virtual: the engine calls it on the class.
+    void (*m_annotate_toggle_rate)(PE& element);
 };
+
+template <class CLASS>
+std::unique_ptr<PE> make_with_path(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
+                                   PE_BASE* parent, const std::string& path)
+{
+    return std::make_unique<CLASS>(id, type, node, parent, path);
+}
+
+template <class CLASS>
+std::unique_ptr<PE> make_without_path(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
+                                      PE_BASE* parent, const std::string&)
+{
+    return std::make_unique<CLASS>(id, type, node, parent);
+}
+
+template <class CLASS>
+std::unique_ptr<PE> copy_of(const PE& source)
+{
+    return std::make_unique<CLASS>(dynamic_cast<const CLASS&>(source));
+}
+
+template <class CLASS>
+void annotate_toggle_rate_of(PE& element)
+{
+    dynamic_cast<CLASS&>(element).annotate_toggle_rate();
+}
 
 inline const CLASS_INFO& info(ELEMENT_CLASS element_class)
 {
     static const CLASS_INFO infos[] = {
         {ELEMENT_CLASS::VOSKA3, "PE_KV_VOSKA3", "power/pe_kv/pe_kv_voska3.cpp",
-         GRX_MICRO_TNODES_Z1545A, GRX_MICRO_TNODES_ENUM(8332)},
+         GRX_MICRO_TNODES_Z1545A, GRX_MICRO_TNODES_ENUM(8332), &make_with_path<PE_KV_VOSKA3>,
+         &copy_of<PE_KV_VOSKA3>, &annotate_toggle_rate_of<PE_KV_VOSKA3>},
         {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", "power/pe_kv/pe_kv_zeb.cpp", GRX_MICRO_TNODES_Z1565A,
-         GRX_MICRO_TNODES_ENUM(9522)},
+         GRX_MICRO_TNODES_ENUM(9522), &make_without_path<PE_KV_ZEB>, &copy_of<PE_KV_ZEB>,
+         &annotate_toggle_rate_of<PE_KV_ZEB>},
         {ELEMENT_CLASS::DUV, "PE_KV_DUV", "power/pe_kv/pe_kv_duv.cpp", GRX_MICRO_TNODES_Z8889A,
-         GRX_MICRO_TNODES_ENUM(15862)},
+         GRX_MICRO_TNODES_ENUM(15862), &make_with_path<PE_KV_DUV>, &copy_of<PE_KV_DUV>,
+         &annotate_toggle_rate_of<PE_KV_DUV>},
     };
     return infos[static_cast<int>(element_class)];
 }
@@ -59,21 +96,11 @@ inline const CLASS_INFO& info(ELEMENT_CLASS element_class)
 constexpr ELEMENT_CLASS ALL_CLASSES[] = {ELEMENT_CLASS::VOSKA3, ELEMENT_CLASS::ZEB,
                                          ELEMENT_CLASS::DUV};
 
-// Constructs an element of `element_class` through its exported constructor;
-// the ZEB constructor takes no path.
 inline std::unique_ptr<PE> make_element(ELEMENT_CLASS element_class, int id,
                                         GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
                                         PE_BASE* parent, const std::string& path)
 {
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return std::make_unique<PE_KV_VOSKA3>(id, type, node, parent, path);
-    case ELEMENT_CLASS::ZEB:
-        return std::make_unique<PE_KV_ZEB>(id, type, node, parent);
-    case ELEMENT_CLASS::DUV:
-        return std::make_unique<PE_KV_DUV>(id, type, node, parent, path);
-    }
-    return nullptr;
+    return info(element_class).m_make(id, type, node, parent, path);
 }
 
 // Constructs an element of DERIVED<the class of `element_class`>, a class
@@ -96,31 +123,12 @@ std::unique_ptr<PE> make_derived_element(ELEMENT_CLASS element_class, int id,
 
 inline std::unique_ptr<PE> copy_element(ELEMENT_CLASS element_class, const PE& source)
 {
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        return std::make_unique<PE_KV_VOSKA3>(dynamic_cast<const PE_KV_VOSKA3&>(source));
-    case ELEMENT_CLASS::ZEB:
-        return std::make_unique<PE_KV_ZEB>(dynamic_cast<const PE_KV_ZEB&>(source));
-    case ELEMENT_CLASS::DUV:
-        return std::make_unique<PE_KV_DUV>(dynamic_cast<const PE_KV_DUV&>(source));
-    }
-    return nullptr;
+    return info(element_class).m_copy(source);
 }
 
-// annotate_toggle_rate is not virtual: the engine calls it on the class.
 inline void annotate_toggle_rate(ELEMENT_CLASS element_class, PE& element)
 {
-    switch (element_class) {
-    case ELEMENT_CLASS::VOSKA3:
-        dynamic_cast<PE_KV_VOSKA3&>(element).annotate_toggle_rate();
-        return;
-    case ELEMENT_CLASS::ZEB:
-        dynamic_cast<PE_KV_ZEB&>(element).annotate_toggle_rate();
-        return;
-    case ELEMENT_CLASS::DUV:
-        dynamic_cast<PE_KV_DUV&>(element).annotate_toggle_rate();
-        return;
-    }
+    info(element_class).m_annotate_toggle_rate(element);
 }
 
 // The report that `operation` makes, or nothing if it returns.

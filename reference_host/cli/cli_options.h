@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "reference_host/report/report_format.h"
+
+namespace pe_kv_host {
+
+// What the command line asks of pe-kv-host.
+struct CLI_OPTIONS
+{
+    std::string m_design;
+    REPORT_FORMAT m_format = REPORT_FORMAT::TEXT;
+    std::optional<std::string> m_output;
+    bool m_keep_going = false;
+    int m_debug_level = 0;
+    bool m_timings = false;
+};
+
+// The options of the command line, or none when the run ends here (--help,
+// --version, or a bad command line, with its message printed): `status` is
+// then its EXIT_STATUS.
+std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status);
+
+} // namespace pe_kv_host

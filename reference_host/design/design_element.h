@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/grx_micro_tnodes_enum.h"
+#include "host/pe_heat_source_type.h"
+#include "host/pe_shared_string.h"
+#include "reference_host/design/design_base_vexo.h"
+#include "reference_host/design/design_port_map.h"
+
+class PE;
+
+namespace pe_kv_host {
+
+// One element: the top-level element of a block or one of its sub-blocks,
+// with what it reads from the engine. The members' initial values are the
+// defaults of a field that the design leaves out; design/element_fields.cpp
+// says which fields a block's defaults may give. A design may hold millions
+// of elements, so what is shared or rare is held apart.
+struct DESIGN_ELEMENT
+{
+    // What few elements give: held apart from the element.
+    struct EXTRAS
+    {
+        // None: the block's instance path.
+        std::optional<std::string> m_instance_path;
+        std::vector<std::pair<std::string, std::string>> m_attributes;
+        std::vector<std::pair<std::int32_t, std::string>> m_kind_attributes;
+        // None: the kinds of the map's ports, in order.
+        std::optional<std::vector<std::int32_t>> m_port_names;
+    };
+
+    std::int32_t m_kind = 0;
+    std::int32_t m_vid_max_voltage = 0;
+    bool m_used = true;
+    bool m_vid_bin = false;
+    // Whether the engine collects report entries from the element: by
+    // default only from the sub-block kind of its class that carries them.
+    bool m_get_vexo_info = false;
+    // Shared with the block's defaults where the element takes them.
+    PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
+    PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;
+    // Nominal voltage per supply rail.
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_supplies;
+    // None: no map below the element.
+    std::optional<DESIGN_PORT_MAP> m_port_attr_map;
+    // The dynamic power per rail that the engine passes through the scaling,
+    // in the order of the calls.
+    std::vector<std::pair<std::int32_t, double>> m_power;
+    // Null: the engine's part returns true and writes only its "pe_type".
+    std::shared_ptr<const DESIGN_BASE_VEXO> m_base_vexo;
+    std::unique_ptr<EXTRAS> m_extras;
+
+    // The extras, made when first asked for.
+    EXTRAS& extras();
+    // The extras, or none at all.
+    const EXTRAS& extras() const;
+    const DESIGN_BASE_VEXO& base_vexo() const;
+    // The kind of the node that the port attribute map hangs below.
+    std::int32_t port_attr_map_kind() const noexcept
+    {
+        return m_port_attr_map ? m_port_attr_map->m_kind.value_or(m_kind) : m_kind;
+    }
+    // The port names that the element gets, as the engine's kinds.
+    std::vector<GRX_MICRO_TNODES_ENUM> port_names() const;
+
+    // Gives a constructed element everything that the design says it reads.
+    void set_up(PE& element) const;
+};
+
+} // namespace pe_kv_host

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "reference_host/design/design.h"
+
+namespace pe_kv_host {
+
+// Reads the design file at `path` whole, calling `on_block` after each block.
+// Bad input of any kind, an unreadable file included, throws DESIGN_ERROR
+// naming `path`.
+DESIGN load_design(const std::string& path, const std::function<void()>& on_block = {});
+
+// Reads a design from `json`; `file_name` names it in errors.
+DESIGN parse_design(std::string_view json, const std::string& file_name);
+
+} // namespace pe_kv_host

@@ -1,0 +1,194 @@
+#include "reference_host/design/design_reader.h"
+
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "reference_host/design/design_error.h"
+#include "reference_host/design/element_reader.h"
+#include "reference_host/json/json_error.h"
+#include "reference_host/json/readable_text.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+void read_format_version(JSON_VALUE value)
+{
+    const std::int32_t version = value.int32();
+    if (version != DESIGN_FORMAT_VERSION) {
+        value.fail(fmt::format("unsupported format version {}: expected {}", version,
+                               DESIGN_FORMAT_VERSION));
+    }
+}
+
+ELEMENT_CLASS read_class(JSON_VALUE value)
+{
+    const std::string_view name = value.string();
+    const std::optional<ELEMENT_CLASS> element_class = element_class_from_name(name);
+    if (!element_class) {
+        value.fail(fmt::format("unknown element class \"{}\"; expected one of: {}",
+                               readable_text(name), element_class_names()));
+    }
+    return *element_class;
+}
+
+DESIGN_BLOCK read_block(JSON_VALUE value)
+{
+    static const JSON_FIELDS FIELDS("a block, an object",
+                                    {"instance", "top_level_kind", "class", "attributes",
+                                     "kind_attributes", "defaults", "top_level", "sub_blocks",
+                                     "description"},
+                                    {"instance", "top_level_kind"});
+    enum
+    {
+        INSTANCE,
+        TOP_LEVEL_KIND,
+        CLASS,
+        ATTRIBUTES,
+        KIND_ATTRIBUTES,
+        DEFAULTS,
+        TOP_LEVEL,
+        SUB_BLOCKS,
+        DESCRIPTION,
+    };
+    DESIGN_BLOCK block;
+    std::optional<ELEMENT_CLASS> named_class;
+    // Where the kind is, for a failure once the block is read: a value's
+    // path lives no longer than the walk that hands it over.
+    std::optional<JSON_PLACE> top_level_kind;
+    DESIGN_ELEMENT defaults;
+    ELEMENT_FIELDS_GIVEN defaults_given = 0;
+    ELEMENT_FIELDS_GIVEN top_level_given = 0;
+    std::vector<ELEMENT_FIELDS_GIVEN> sub_blocks_given;
+    value.fields(FIELDS, [&](std::size_t field, JSON_VALUE child) {
+        switch (field) {
+        case INSTANCE:
+            block.m_instance = child.string();
+            return;
+        case TOP_LEVEL_KIND:
+            top_level_kind = child.place();
+            block.m_top_level.m_kind = child.int32();
+            return;
+        case CLASS:
+            named_class = read_class(child);
+            return;
+        // The block attributes are the top-level element's own.
+        case ATTRIBUTES:
+            read_attributes(child, block.m_top_level);
+            return;
+        case KIND_ATTRIBUTES:
+            read_kind_attributes(child, block.m_top_level);
+            return;
+        case DEFAULTS:
+            defaults_given = read_element(child, ELEMENT_PLACE::DEFAULTS, defaults);
+            return;
+        case TOP_LEVEL:
+            top_level_given = read_element(child, ELEMENT_PLACE::TOP_LEVEL, block.m_top_level);
+            return;
+        case SUB_BLOCKS:
+            child.elements("an array of sub-block elements", [&](JSON_VALUE element) {
+                sub_blocks_given.push_back(read_element(element, ELEMENT_PLACE::SUB_BLOCK,
+                                                        block.m_sub_blocks.emplace_back()));
+            });
+            return;
+        case DESCRIPTION:
+            child.string();
+            return;
+        }
+    });
+    const std::optional<ELEMENT_CLASS> element_class =
+        named_class ? named_class : element_class_for_top_level_kind(block.m_top_level.m_kind);
+    if (!element_class) {
+        fail_at(value.path().key("top_level_kind"), *top_level_kind,
+                fmt::format("no element class models top-level kind {}; name one in \"class\"",
+                            block.m_top_level.m_kind));
+    }
+    block.m_class = *element_class;
+    complete_element(defaults, defaults_given, top_level_given, block.m_class, block.m_top_level);
+    for (std::size_t index = 0; index < block.m_sub_blocks.size(); ++index) {
+        complete_element(defaults, defaults_given, sub_blocks_given[index], block.m_class,
+                         block.m_sub_blocks[index]);
+    }
+    return block;
+}
+
+const JSON_FIELDS DOCUMENT_FIELDS("the design, an object",
+                                  {"format_version", "blocks", "description"},
+                                  {"format_version", "blocks"});
+enum
+{
+    FORMAT_VERSION,
+    BLOCKS,
+    DESCRIPTION,
+};
+
+} // namespace
+
+DESIGN_READER::DESIGN_READER(JSON_INPUT& input, std::string file_name, std::size_t window)
+    : m_stream(input, DOCUMENT_FIELDS.expected(), window), m_file_name(std::move(file_name))
+{}
+
+std::optional<DESIGN_BLOCK> DESIGN_READER::next_block()
+{
+    try {
+        return read_next_block();
+    } catch (const JSON_ERROR& error) {
+        throw DESIGN_ERROR(m_file_name, error);
+    }
+}
+
+std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
+{
+    // The document: its members in any order, the blocks one at a time.
+    while (true) {
+        if (m_in_blocks) {
+            if (std::optional<JSON_VALUE> block = m_stream.next_element()) {
+                return add_block(*block);
+            }
+            m_in_blocks = false;
+        }
+        std::optional<JSON_MEMBER> member = m_stream.next_member();
+        if (!member) {
+            DOCUMENT_FIELDS.require(m_given, m_stream.root_path(),
+                                    JSON_PLACE(m_stream.root_location()));
+            return std::nullopt;
+        }
+        JSON_VALUE& value = member->m_value;
+        switch (DOCUMENT_FIELDS.claim(member->m_key.m_name, m_given, value.path(),
+                                      member->m_key.m_place)) {
+        case FORMAT_VERSION:
+            read_format_version(value);
+            break;
+        case BLOCKS:
+            // The version says how to read the rest, so it comes first.
+            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
+                fail_at(m_stream.root_path(), member->m_key.m_place,
+                        "missing required field \"format_version\"");
+            }
+            if (!member->m_is_array) {
+                value.fail_expected("an array of blocks");
+            }
+            m_in_blocks = true;
+            break;
+        case DESCRIPTION:
+            value.string();
+            break;
+        }
+    }
+}
+
+DESIGN_BLOCK DESIGN_READER::add_block(JSON_VALUE value)
+{
+    DESIGN_BLOCK block = read_block(value);
+    if (!m_instances.insert(block.m_instance).second) {
+        fail_at(value.path().key("instance"), value.place(),
+                fmt::format("duplicate instance \"{}\": each block instance must have a path of "
+                            "its own",
+                            readable_text(block.m_instance)));
+    }
+    return block;
+}
+
+} // namespace pe_kv_host

@@ -1,0 +1,65 @@
+// The element classes of the plug-in as the reference host knows them: one
+// table says what each is called, which blocks it models, which of its
+// sub-blocks carries report entries, and how it is constructed and driven
+// through its exported members.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/grx_dag_node.h"
+#include "host/grx_micro_tnodes_enum.h"
+
+class PE;
+class PE_BASE;
+
+namespace pe_kv_host {
+
+enum class ELEMENT_CLASS
+{
+    VOSKA3,
+    ZEB,
+    DUV,
+};
+constexpr std::size_t ELEMENT_CLASS_COUNT = 3;
+
+struct ELEMENT_CLASS_INFO
+{
+    ELEMENT_CLASS m_class;
+    // "PE_KV_VOSKA3", as designs and reports name it.
+    const char* m_name;
+    // The kinds of top-level node whose blocks the class models, when a
+    // block names no class.
+    std::array<std::int32_t, 2> m_top_level_kinds;
+    // The one sub-block kind whose elements carry report entries: the
+    // elements whose get_vexo_info the engine calls by default.
+    std::int32_t m_report_kind;
+    // Constructs an element through the class's exported constructor.
+    std::unique_ptr<PE> (*m_construct)(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
+                                       PE_BASE* parent, const std::string& instance_path);
+    // annotate_toggle_rate is not virtual: the engine calls it on the class.
+    void (*m_annotate_toggle_rate)(PE& element);
+};
+
+// Every class, in the order of ELEMENT_CLASS.
+const std::array<ELEMENT_CLASS_INFO, ELEMENT_CLASS_COUNT>& element_classes() noexcept;
+const ELEMENT_CLASS_INFO& element_class_info(ELEMENT_CLASS element_class) noexcept;
+
+// "PE_KV_VOSKA3", "PE_KV_ZEB", "PE_KV_DUV".
+inline const char* element_class_name(ELEMENT_CLASS element_class) noexcept
+{
+    return element_class_info(element_class).m_name;
+}
+std::optional<ELEMENT_CLASS> element_class_from_name(std::string_view name) noexcept;
+// The class that models a block of `top_level_kind`, if any does.
+std::optional<ELEMENT_CLASS> element_class_for_top_level_kind(std::int32_t top_level_kind) noexcept;
+// The names of every class, as a message lists them: "PE_KV_VOSKA3, ...".
+std::string element_class_names();
+
+} // namespace pe_kv_host

@@ -1,0 +1,19 @@
+// The UTF-8 encoding, as far as the JSON layer needs to take it apart.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pe_kv_host {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, 1
+// to 4; 0 when it starts with a byte that no well-formed sequence has there
+// (an overlong form, a surrogate, beyond U+10FFFF, a stray continuation
+// byte, or a sequence that `text` cuts short).
+std::size_t utf8_sequence_length(std::string_view text) noexcept;
+
+// The length of the longest start of `text` that does not end inside a
+// sequence: a window of a file may cut a character in two.
+std::size_t utf8_complete_length(std::string_view text) noexcept;
+
+} // namespace pe_kv_host

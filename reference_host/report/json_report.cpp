@@ -1,0 +1,219 @@
+#include "reference_host/report/json_report.h"
+
+#include <string>
+
+#include "reference_host/flow/progress_meter.h"
+#include "reference_host/report/json_writer.h"
+#include "reference_host/report/kind_texts.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+void kind_member(JSON_WRITER& json, KIND_TEXTS& texts, std::string_view name,
+                 std::string_view text_name, std::int32_t kind)
+{
+    json.literal_key(name);
+    json.value(kind);
+    json.literal_key(text_name);
+    json.value(texts(kind));
+}
+
+// A classification code, null while unset.
+void code_member(JSON_WRITER& json, std::string_view name, int code)
+{
+    json.literal_key(name);
+    if (code < 0) {
+        json.null();
+    } else {
+        json.value(code);
+    }
+}
+
+template <class VALUE>
+void entries_member(JSON_WRITER& json, std::string_view name,
+                    const std::vector<std::pair<std::string, VALUE>>& entries)
+{
+    json.literal_key(name);
+    json.begin_object();
+    for (const auto& [key, value] : entries) {
+        json.key(key);
+        json.value(value);
+    }
+    json.end_object();
+}
+
+void write_toggle_rates(JSON_WRITER& json, const ELEMENT_RECORD& element)
+{
+    json.literal_key("toggle_rates");
+    json.begin_array();
+    for (const TOGGLE_RATE_RECORD& rate : element.m_toggle_rates) {
+        json.begin_object();
+        json.literal_key("port");
+        json.value(rate.m_port);
+        json.literal_key("attribute");
+        json.value(rate.m_attribute);
+        json.literal_key("frequency");
+        json.value(rate.frequency());
+        json.literal_key("rate");
+        json.value(rate.m_rate);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_power(JSON_WRITER& json, const ELEMENT_RECORD& element)
+{
+    json.literal_key("power");
+    json.begin_array();
+    for (const POWER_RECORD& power : element.m_power) {
+        json.begin_object();
+        json.literal_key("rail");
+        json.value(power.m_rail);
+        json.literal_key("before");
+        json.value(power.m_before);
+        json.literal_key("after");
+        json.value(power.after());
+        json.literal_key("factor");
+        json.value(power.factor());
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_vexo(JSON_WRITER& json, const ELEMENT_RECORD& element)
+{
+    json.literal_key("vexo");
+    if (!element.m_vexo) {
+        json.null();
+        return;
+    }
+    json.begin_object();
+    json.literal_key("result");
+    json.value(element.m_vexo->m_result);
+    entries_member(json, "base_entries", element.m_vexo->m_base_entries);
+    entries_member(json, "element_entries", element.m_vexo->m_element_entries);
+    entries_member(json, "values", element.m_vexo->m_values);
+    json.end_object();
+}
+
+void write_debug_messages(JSON_WRITER& json, const ELEMENT_RECORD& element)
+{
+    json.literal_key("debug_messages");
+    json.begin_array();
+    for (const DEBUG_RECORD& message : element.m_debug_messages) {
+        json.begin_object();
+        json.literal_key("operation");
+        json.value(operation_name(message.m_operation));
+        json.literal_key("module");
+        json.value(message.m_module);
+        json.literal_key("level");
+        json.value(message.m_level);
+        json.literal_key("text");
+        json.value(message.m_text);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
+{
+    json.literal_key("internal_error");
+    if (!element.m_internal_error) {
+        json.null();
+        return;
+    }
+    const INTERNAL_ERROR_RECORD& error = *element.m_internal_error;
+    json.begin_object();
+    json.literal_key("operation");
+    json.value(operation_name(error.m_operation));
+    json.literal_key("module");
+    json.value(error.m_module);
+    json.literal_key("file");
+    json.value(error.m_file);
+    json.literal_key("line");
+    json.value(error.m_line);
+    json.literal_key("message");
+    json.value(error.m_message);
+    json.end_object();
+}
+
+void write_element(JSON_WRITER& json, const BLOCK_RECORD& block, const ELEMENT_RECORD& element,
+                   KIND_TEXTS& texts)
+{
+    json.begin_object();
+    json.literal_key("id");
+    json.value(element.m_id);
+    json.literal_key("block");
+    json.value(block.m_instance);
+    json.literal_key("class");
+    json.value(element_class_name(block.m_class));
+    json.literal_key("role");
+    json.value(element.m_is_top_level ? "top_level" : "sub_block");
+    kind_member(json, texts, "kind", "kind_text", element.m_kind);
+    kind_member(json, texts, "top_level_kind", "top_level_kind_text", element.m_top_level_kind);
+    json.literal_key("instance_path");
+    json.value(element.m_instance_path ? *element.m_instance_path : block.m_instance);
+    json.literal_key("used");
+    json.value(element.m_used);
+    json.literal_key("status");
+    json.value(status_name(element.m_status));
+    code_member(json, "category", element.m_category);
+    code_member(json, "model_group", element.m_model_group);
+    json.literal_key("ippwrmod_calls");
+    json.begin_array();
+    for (std::size_t call = 0; call < element.m_ippwrmod_calls.size(); ++call) {
+        json.value(element.m_ippwrmod_calls[call]);
+    }
+    json.end_array();
+    write_toggle_rates(json, element);
+    write_power(json, element);
+    write_vexo(json, element);
+    write_debug_messages(json, element);
+    write_internal_error(json, element);
+    json.end_object();
+}
+
+} // namespace
+
+void write_json_report(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress)
+{
+    // An element or a total a line: a diff of two reports shows which changed.
+    JSON_WRITER json(output, 2);
+    json.begin_object();
+    json.literal_key("format_version");
+    json.value(JSON_REPORT_FORMAT_VERSION);
+    json.literal_key("elements");
+    json.begin_array();
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORD& block : model.blocks()) {
+        for (const ELEMENT_RECORD& element : block.m_elements) {
+            write_element(json, block, element, texts);
+            if (progress != nullptr) {
+                progress->step();
+            }
+        }
+    }
+    json.end_array();
+    json.literal_key("totals");
+    json.begin_array();
+    for (const RAIL_TOTAL& total : model.rail_totals()) {
+        json.begin_object();
+        json.literal_key("rail");
+        json.value(total.m_rail);
+        json.literal_key("elements");
+        json.value(total.m_power.m_elements);
+        json.literal_key("before");
+        json.value(total.m_power.m_before);
+        json.literal_key("after");
+        json.value(total.m_power.m_after);
+        json.end_object();
+    }
+    json.end_array();
+    json.literal_key("internal_errors");
+    json.value(model.internal_errors());
+    json.end_object();
+    json.end_document();
+}
+
+} // namespace pe_kv_host

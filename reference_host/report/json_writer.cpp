@@ -1,0 +1,251 @@
+#include "reference_host/report/json_writer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <fmt/compile.h>
+
+namespace pe_kv_host {
+
+namespace {
+
+// The bytes that a JSON string cannot hold as they are.
+struct ESCAPED_BYTES
+{
+    bool m_escaped[256] = {};
+
+    constexpr ESCAPED_BYTES()
+    {
+        for (int byte = 0; byte < 0x20; ++byte) {
+            m_escaped[byte] = true;
+        }
+        m_escaped[static_cast<unsigned char>('"')] = true;
+        m_escaped[static_cast<unsigned char>('\\')] = true;
+    }
+};
+
+constexpr ESCAPED_BYTES ESCAPED;
+
+} // namespace
+
+void JSON_WRITER::begin_object()
+{
+    begin('{', true);
+}
+
+void JSON_WRITER::end_object()
+{
+    end('}');
+}
+
+void JSON_WRITER::begin_array()
+{
+    begin('[', false);
+}
+
+void JSON_WRITER::end_array()
+{
+    end(']');
+}
+
+void JSON_WRITER::key(std::string_view name)
+{
+    begin_member();
+    string(name);
+    end_key();
+}
+
+void JSON_WRITER::literal_key(std::string_view name)
+{
+    // Within a line, the separator, the quoted name and the colon are
+    // written at once: a report writes tens of millions of them.
+    if (!on_lines()) {
+        LEVEL& level = m_levels.back();
+        char* at = m_output.reserve(name.size() + 4);
+        if (!level.m_empty) {
+            *at++ = ',';
+        }
+        level.m_empty = false;
+        *at++ = '"';
+        std::memcpy(at, name.data(), name.size());
+        at += name.size();
+        *at++ = '"';
+        *at++ = ':';
+        m_output.commit(at);
+        m_after_key = true;
+        return;
+    }
+    begin_member();
+    m_output.put('"');
+    m_output.write(name);
+    m_output.put('"');
+    end_key();
+}
+
+void JSON_WRITER::begin_member()
+{
+    LEVEL& level = m_levels.back();
+    if (!level.m_empty) {
+        m_output.put(',');
+    }
+    level.m_empty = false;
+    new_line();
+}
+
+void JSON_WRITER::end_key()
+{
+    if (on_lines()) {
+        m_output.write(": ");
+    } else {
+        m_output.put(':');
+    }
+    m_after_key = true;
+}
+
+void JSON_WRITER::value(std::string_view text)
+{
+    before_value();
+    string(text);
+}
+
+void JSON_WRITER::value(bool flag)
+{
+    before_value();
+    m_output.write(flag ? "true" : "false");
+}
+
+void JSON_WRITER::value(std::int64_t number)
+{
+    before_value();
+    // At most 20 characters: the sign and 19 digits.
+    char* at = m_output.reserve(24);
+    m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
+}
+
+void JSON_WRITER::value(std::size_t number)
+{
+    before_value();
+    char* at = m_output.reserve(24);
+    m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
+}
+
+void JSON_WRITER::value(double number)
+{
+    finite_number(number);
+}
+
+void JSON_WRITER::value(float number)
+{
+    finite_number(number);
+}
+
+template <class NUMBER>
+void JSON_WRITER::finite_number(NUMBER number)
+{
+    before_value();
+    if (std::isfinite(number)) {
+        // The shortest form of a finite double has at most 24 characters.
+        char* at = m_output.reserve(32);
+        m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
+    } else {
+        m_output.write("null");
+    }
+}
+
+void JSON_WRITER::null()
+{
+    before_value();
+    m_output.write("null");
+}
+
+void JSON_WRITER::begin(char bracket, bool object)
+{
+    before_value();
+    m_output.put(bracket);
+    m_levels.push_back(LEVEL{true, object});
+}
+
+void JSON_WRITER::end(char bracket)
+{
+    const bool empty = m_levels.back().m_empty;
+    const bool lines = on_lines();
+    m_levels.pop_back();
+    if (!empty && lines) {
+        new_line();
+    }
+    m_output.put(bracket);
+}
+
+void JSON_WRITER::before_value()
+{
+    if (m_after_key) {
+        m_after_key = false;
+        return;
+    }
+    if (m_levels.empty()) {
+        return;
+    }
+    begin_member();
+}
+
+void JSON_WRITER::new_line()
+{
+    if (!on_lines()) {
+        return;
+    }
+    const std::size_t indent = 2 * m_levels.size();
+    char* at = m_output.reserve(1 + indent);
+    *at++ = '\n';
+    std::memset(at, ' ', indent);
+    m_output.commit(at + indent);
+}
+
+void JSON_WRITER::string(std::string_view text)
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    // Room for the worst case, every byte written as \u00XX.
+    char* at = m_output.reserve(2 + 6 * text.size());
+    *at++ = '"';
+    // Most texts need no escape: they go in runs between the bytes that do.
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* next = run; next != end; ++next) {
+        const auto byte = static_cast<unsigned char>(*next);
+        if (!ESCAPED.m_escaped[byte]) {
+            continue;
+        }
+        std::memcpy(at, run, static_cast<std::size_t>(next - run));
+        at += next - run;
+        run = next + 1;
+        *at++ = '\\';
+        switch (byte) {
+        case '"':
+        case '\\':
+            *at++ = static_cast<char>(byte);
+            break;
+        case '\n':
+            *at++ = 'n';
+            break;
+        case '\t':
+            *at++ = 't';
+            break;
+        case '\r':
+            *at++ = 'r';
+            break;
+        default:
+            *at++ = 'u';
+            *at++ = '0';
+            *at++ = '0';
+            *at++ = HEX[byte >> 4];
+            *at++ = HEX[byte & 0xF];
+            break;
+        }
+    }
+    std::memcpy(at, run, static_cast<std::size_t>(end - run));
+    at += end - run;
+    *at++ = '"';
+    m_output.commit(at);
+    m_output.flush_if_full();
+}
+
+} // namespace pe_kv_host

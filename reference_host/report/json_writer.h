@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "reference_host/report/report_output.h"
+
+namespace pe_kv_host {
+
+// Writes JSON in the order of the calls, so that the same report always
+// gives the same text: indented by two spaces a level, one member or element
+// a line, down to the depth given to the constructor; below it, a value is
+// written on one line without blanks. Numbers are written in the shortest
+// form that reads back to the same value; one that is not finite, which
+// JSON cannot hold, as null.
+class JSON_WRITER
+{
+public:
+    // `line_depth`: the depth of the containers whose values each take one
+    // line (1, the document's members; 2, also their elements).
+    JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth)
+        : m_output(output), m_line_depth(line_depth)
+    {}
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // The name of the next member of the current object.
+    void key(std::string_view name);
+    // The same for a name that needs no escape, as the report's own names:
+    // it is copied as it is.
+    void literal_key(std::string_view name);
+
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(bool flag);
+    void value(std::int64_t number);
+    void value(int number) { value(std::int64_t(number)); }
+    void value(std::size_t number);
+    void value(double number);
+    void value(float number);
+    void null();
+    // The value, or null when there is none.
+    template <class VALUE>
+    void value(const std::optional<VALUE>& value)
+    {
+        if (value) {
+            this->value(*value);
+        } else {
+            null();
+        }
+    }
+
+    // Ends the document with a newline.
+    void end_document() { m_output.put('\n'); }
+
+private:
+    struct LEVEL
+    {
+        bool m_empty = true;
+        bool m_object = false;
+    };
+
+    template <class NUMBER>
+    void finite_number(NUMBER number);
+    void begin(char bracket, bool object);
+    void begin_member();
+    void end_key();
+    void end(char bracket);
+    // Starts a value: after a key, on the key's line; in an array, on a new
+    // line of its own.
+    void before_value();
+    void new_line();
+    void string(std::string_view text);
+
+    bool on_lines() const noexcept { return m_levels.size() <= m_line_depth; }
+
+    REPORT_OUTPUT& m_output;
+    std::size_t m_line_depth;
+    std::vector<LEVEL> m_levels;
+    bool m_after_key = false;
+};
+
+} // namespace pe_kv_host

@@ -1,0 +1,16 @@
+#include "reference_host/report/kind_texts.h"
+
+#include "host/grx_micro_tnodes_enum.h"
+
+namespace pe_kv_host {
+
+const std::string& KIND_TEXTS::operator()(std::int32_t kind)
+{
+    auto found = m_texts.find(kind);
+    if (found == m_texts.end()) {
+        found = m_texts.emplace(kind, grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(kind))).first;
+    }
+    return found->second;
+}
+
+} // namespace pe_kv_host

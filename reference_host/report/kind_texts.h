@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace pe_kv_host {
+
+// The host's texts of the kinds, made once each: a design has few kinds and
+// many elements.
+class KIND_TEXTS
+{
+public:
+    const std::string& operator()(std::int32_t kind);
+
+private:
+    std::unordered_map<std::int32_t, std::string> m_texts;
+};
+
+} // namespace pe_kv_host

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reference_host/report/report_model.h"
+
+namespace pe_kv_host {
+
+// The formats of the report; report_format.cpp names each and says which
+// writer lays it out.
+enum class REPORT_FORMAT
+{
+    TEXT,
+    JSON,
+};
+
+// The format that the command line names "text", "json", ...
+std::optional<REPORT_FORMAT> report_format_from_name(std::string_view name) noexcept;
+// Every format's name, the default first.
+std::vector<std::string> report_format_names();
+
+class PROGRESS_METER;
+
+// Writes the report of `model` to `stream` in `format`, a step of `progress`
+// per element. A failed write throws std::system_error.
+void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, std::FILE* stream,
+                  PROGRESS_METER* progress = nullptr);
+
+} // namespace pe_kv_host

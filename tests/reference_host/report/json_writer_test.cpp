@@ -1,0 +1,98 @@
+#include "reference_host/report/json_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace pe_kv_host {
+namespace {
+
+// What a writer puts out, through a real stream.
+template <class WRITE>
+std::string written(std::size_t line_depth, WRITE&& write)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), &std::fclose);
+    {
+        REPORT_OUTPUT output(stream.get());
+        JSON_WRITER json(output, line_depth);
+        write(json);
+        output.flush();
+    }
+    std::rewind(stream.get());
+    std::string text;
+    char chunk[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+        text.append(chunk, count);
+    }
+    return text;
+}
+
+TEST(JsonWriter, EscapesWhatJsonRequiresAndKeepsTheRest)
+{
+    const std::string text = std::string("q\"b\\s/n\nt\tr\rz") + '\0' + "\x1f\xc3\xa9~";
+    const std::string json = written(0, [&](JSON_WRITER& writer) {
+        writer.value(text);
+        writer.end_document();
+    });
+    EXPECT_EQ(json, "\"q\\\"b\\\\s/n\\nt\\tr\\rz\\u0000\\u001f\xc3\xa9~\"\n");
+    EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text);
+}
+
+TEST(JsonWriter, WritesNumbersShortestAndNonFiniteAsNull)
+{
+    const std::string json = written(0, [](JSON_WRITER& writer) {
+        writer.begin_array();
+        writer.value(0.1F);
+        writer.value(0.1);
+        writer.value(312.5F);
+        writer.value(1e300);
+        writer.value(-0.0);
+        writer.value(std::numeric_limits<double>::infinity());
+        writer.value(std::numeric_limits<float>::quiet_NaN());
+        writer.value(std::int64_t(-2147483648LL));
+        writer.value(std::size_t(18446744073709551615ULL));
+        writer.end_array();
+    });
+    EXPECT_EQ(json, "[0.1,0.1,312.5,1e+300,-0,null,null,-2147483648,18446744073709551615]");
+    const nlohmann::json read = nlohmann::json::parse(json);
+    EXPECT_EQ(read[0].get<float>(), 0.1F) << "reads back to the same float";
+    EXPECT_EQ(read[1].get<double>(), 0.1);
+}
+
+TEST(JsonWriter, PutsEachValueDownToTheLineDepthOnALineOfItsOwn)
+{
+    const std::string json = written(2, [](JSON_WRITER& writer) {
+        writer.begin_object();
+        writer.key("a");
+        writer.begin_array();
+        writer.begin_object();
+        writer.key("b");
+        writer.begin_array();
+        writer.value(1);
+        writer.value(2);
+        writer.end_array();
+        writer.key("c");
+        writer.begin_object();
+        writer.end_object();
+        writer.end_object();
+        writer.value("x");
+        writer.end_array();
+        writer.key("empty");
+        writer.begin_array();
+        writer.end_array();
+        writer.end_object();
+        writer.end_document();
+    });
+    EXPECT_EQ(json,
+              "{\n  \"a\": [\n    {\"b\":[1,2],\"c\":{}},\n    \"x\"\n  ],\n  \"empty\": []\n}\n");
+    EXPECT_TRUE(nlohmann::json::accept(json));
+}
+
+} // namespace
+} // namespace pe_kv_host
