@@ -57,9 +57,10 @@ private:
 };
 
 // Runs a chunk's blocks and keeps their records in it, then lets the
-// consumer prepare them. Cut short, by an internal error that comes first
-// or by the run being given up, the chunk holds no records.
-void run_chunk(FLOW_CHUNK& chunk, bool keep_going, EARLIEST_STOP& stop, CHUNK_CONSUMER& consumer)
+// consumer prepare them. False when the run was cut short, by an internal
+// error that comes first or by the run being given up: the chunk then holds
+// nothing to take.
+bool run_chunk(FLOW_CHUNK& chunk, bool keep_going, EARLIEST_STOP& stop, CHUNK_CONSUMER& consumer)
 {
     const ENGINE_FLOW::OPTIONS options{keep_going, nullptr};
     bool complete = false;
@@ -83,14 +84,18 @@ void run_chunk(FLOW_CHUNK& chunk, bool keep_going, EARLIEST_STOP& stop, CHUNK_CO
     chunk.m_design = DESIGN();
     if (!complete || stop.stopped()) {
         chunk.m_blocks.clear();
-        return;
+        return false;
     }
     consumer.prepare(chunk);
+    return true;
 }
 
+// A chunk read and not yet taken.
 struct PENDING_CHUNK
 {
     std::unique_ptr<FLOW_CHUNK> m_chunk;
+    // Set by the thread that runs it, read once m_ran is ready.
+    std::unique_ptr<bool> m_complete = std::make_unique<bool>(false);
     std::future<void> m_ran;
 };
 
@@ -109,9 +114,9 @@ void STREAMING_FLOW::run(const NEXT_BLOCK& next_block, CHUNK_CONSUMER& consumer)
     if (progress != nullptr) {
         progress->phase("running the design, elements", 0);
     }
-    const auto deliver = [&](FLOW_CHUNK& chunk) {
+    const auto deliver = [&](FLOW_CHUNK& chunk, bool complete) {
         // Once an internal error stops the run, nothing more is reported.
-        if (chunk.m_blocks.empty() || stop.stopped()) {
+        if (!complete || stop.stopped()) {
             return;
         }
         consumer.take(chunk);
@@ -124,8 +129,7 @@ void STREAMING_FLOW::run(const NEXT_BLOCK& next_block, CHUNK_CONSUMER& consumer)
     const bool keep_going = m_options.m_keep_going;
     if (m_options.m_jobs <= 1) {
         while (std::unique_ptr<FLOW_CHUNK> chunk = reader.next()) {
-            run_chunk(*chunk, keep_going, stop, consumer);
-            deliver(*chunk);
+            deliver(*chunk, run_chunk(*chunk, keep_going, stop, consumer));
         }
     } else {
         // The chunks read and not yet taken, in order: twice as many as
@@ -138,16 +142,17 @@ void STREAMING_FLOW::run(const NEXT_BLOCK& next_block, CHUNK_CONSUMER& consumer)
         const auto deliver_first = [&] {
             PENDING_CHUNK& first = pending.front();
             first.m_ran.get();
-            deliver(*first.m_chunk);
+            deliver(*first.m_chunk, *first.m_complete);
             pending.pop_front();
         };
         try {
             while (std::unique_ptr<FLOW_CHUNK> chunk = reader.next()) {
-                FLOW_CHUNK* const read = chunk.get();
-                pending.push_back(PENDING_CHUNK{std::move(chunk),
-                                                threads.run([&stop, &consumer, keep_going, read] {
-                                                    run_chunk(*read, keep_going, stop, consumer);
-                                                })});
+                PENDING_CHUNK& read = pending.emplace_back();
+                read.m_chunk = std::move(chunk);
+                read.m_ran = threads.run([&stop, &consumer, keep_going, run = read.m_chunk.get(),
+                                          complete = read.m_complete.get()] {
+                    *complete = run_chunk(*run, keep_going, stop, consumer);
+                });
                 while (!pending.empty() &&
                        (pending.size() >= in_flight || is_ready(pending.front().m_ran))) {
                     deliver_first();

@@ -205,6 +205,9 @@ public:
                 described.push_back(describe(block.m_instance, record));
             }
         }
+        // The records are the consumer's: a writer lays them out and lets
+        // them go.
+        chunk.m_blocks.clear();
         chunk.m_prepared = std::move(described);
         // With several jobs the calling thread only reads and hands over.
         EXPECT_EQ(std::this_thread::get_id() == m_caller, m_jobs == 1);
@@ -214,12 +217,9 @@ public:
     {
         EXPECT_EQ(std::this_thread::get_id(), m_caller);
         EXPECT_EQ(chunk.m_first_id, static_cast<int>(m_records.size() + 1)) << "in order";
-        std::size_t elements = 0;
-        for (const BLOCK_RECORDS& block : chunk.m_blocks) {
-            elements += block.m_elements.size();
-        }
-        EXPECT_EQ(elements, chunk.m_element_count);
-        for (std::string& record : std::any_cast<std::vector<std::string>&>(chunk.m_prepared)) {
+        auto& described = std::any_cast<std::vector<std::string>&>(chunk.m_prepared);
+        EXPECT_EQ(described.size(), chunk.m_element_count);
+        for (std::string& record : described) {
             m_records.push_back(std::move(record));
         }
     }
