@@ -26,6 +26,8 @@ void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node,
 {
     const GRX_DAG_NODE root =
         graph.add_child(graph.add_child(node, PORT_ATTR_MAP_KIND), element.port_attr_map_kind());
+    // A map has up to millions of ports; each port has its one node.
+    graph.reserve_children(root, element.m_port_attr_map->m_port_count);
     element.m_port_attr_map->for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
         const GRX_DAG_NODE port_node = graph.add_child(root, port.m_kind);
         for (std::size_t index = 0; index < port.m_attribute_count; ++index) {
