@@ -154,6 +154,10 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
                 "\", \"top_level_kind\": 8292,\n \"description\": \"" + padding + "\"},\n";
     }
     const std::string good = text + "{\"instance\": \"last\", \"top_level_kind\": 8809}]}\n";
+    // The version after those blocks, sought past all of them.
+    const std::string late_version =
+        "{\n" + text.substr(text.find("\"blocks\"")) +
+        "{\"instance\": \"last\", \"top_level_kind\": 8809}],\n\"format_version\": 1}\n";
     const std::string bad =
         text + "{\"instance\": \"last\", \"top_level_kind\": 8809,\n\"x\": 1}]}\n";
     const std::string path = testing::TempDir() + "/pe_kv_large_design.json";
@@ -174,6 +178,18 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
     } catch (const DESIGN_ERROR& error) {
         EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS) + "/x");
         EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
+    }
+    {
+        std::ofstream(path, std::ios::binary) << late_version;
+    }
+    try {
+        load_design(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const DESIGN_ERROR& error) {
+        EXPECT_EQ(error.pointer(), "/format_version");
+        EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
+        EXPECT_NE(error.problem().find("before \"blocks\" (line 2)"), std::string::npos)
+            << error.what();
     }
     std::remove(path.c_str());
 }
@@ -402,8 +418,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "the text ends inside a string"},
         BAD_INPUT{"member_name_not_string", "{format_version: 1}", std::nullopt, 1,
                   "malformed JSON at column 2: expected a member name, a string"},
-        BAD_INPUT{"blocks_first", "{\"blocks\": [], \"format_version\": 1}", "", 1,
-                  "missing required field \"format_version\""},
+        // The version says how to read the blocks: after them it is out of
+        // place, and without it the blocks are read no further.
+        BAD_INPUT{"blocks_first", "{\"blocks\": [], \"format_version\": 1}", "/format_version", 1,
+                  "\"format_version\" is out of place: it must come before \"blocks\" (line 1)"},
+        BAD_INPUT{"version_after_blocks_and_description",
+                  "{\"description\": \"d\",\n\"blocks\": [{\"instance\": \"a\", "
+                  "\"top_level_kind\": 8292},\n{\"x\": 1}],\n\"format_version\": 2}",
+                  "/format_version", 4,
+                  "\"format_version\" is out of place: it must come before \"blocks\" (line 2)"},
+        BAD_INPUT{"blocks_without_version",
+                  "{\"blocks\": [{\"instance\": \"a\", \"top_level_kind\": 8292}],\n"
+                  "\"description\": \"d\"}",
+                  "", 1, "missing required field \"format_version\""},
         BAD_INPUT{"blocks_twice", "{\"format_version\": 1, \"blocks\": [],\n \"blocks\": []}",
                   "/blocks", 2, "duplicate field \"blocks\""},
         BAD_INPUT{"invalid_utf8", HEAD + "{\"instance\": \"\xff\", \"top_level_kind\": 8292}]}",
