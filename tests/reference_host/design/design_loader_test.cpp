@@ -1,11 +1,14 @@
 #include "reference_host/design/design_loader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -160,7 +163,10 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
         "{\"instance\": \"last\", \"top_level_kind\": 8809}],\n\"format_version\": 1}\n";
     const std::string bad =
         text + "{\"instance\": \"last\", \"top_level_kind\": 8809,\n\"x\": 1}]}\n";
-    const std::string path = testing::TempDir() + "/pe_kv_large_design.json";
+    // A folder of its own: other runs of the suite may share the machine.
+    std::string folder = testing::TempDir() + "pe_kv_design_loader_test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/large_design.json";
     {
         std::ofstream(path, std::ios::binary) << good;
     }
@@ -192,6 +198,7 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
             << error.what();
     }
     std::remove(path.c_str());
+    rmdir(folder.c_str());
 }
 
 // Keys are unique however many a map holds.
