@@ -1,5 +1,6 @@
 #include "reference_host/design/design_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -199,6 +201,62 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
     }
     std::remove(path.c_str());
     rmdir(folder.c_str());
+}
+
+// A pipe cannot seek and hands its bytes over in pieces of its own size: a
+// design larger than a window reads through one as through a file, and its
+// errors bear the name that the reader was given.
+TEST(DesignLoader, ReadsADesignThroughAPipe)
+{
+    std::string blocks;
+    constexpr int BLOCKS = 10000;
+    for (int block = 0; block < BLOCKS; ++block) {
+        blocks += "{\"instance\": \"top/b" + std::to_string(block) +
+                  "\", \"top_level_kind\": 8292,\n \"description\": \"" + std::string(60, 'x') +
+                  "\"},\n";
+    }
+    const std::string good = "{\"format_version\": 1,\n\"blocks\": [\n" + blocks +
+                             "{\"instance\": \"last\", \"top_level_kind\": 8809}]}\n";
+    ASSERT_GT(good.size(), JSON_OBJECT_STREAM::DEFAULT_WINDOW * 2);
+    const std::string bad = "{\"format_version\": 1,\n\"blocks\": [\n" + blocks + "{}]}\n";
+    for (const std::string* const text : {&good, &bad}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(ends[0], "rb"),
+                                                                   &std::fclose);
+        ASSERT_TRUE(file);
+        // Small writes, so that the reader meets short reads.
+        std::thread writer([&text, end = ends[1]] {
+            for (std::size_t at = 0; at < text->size();) {
+                const ssize_t written =
+                    write(end, text->data() + at, std::min<std::size_t>(4093, text->size() - at));
+                if (written <= 0) {
+                    break;
+                }
+                at += static_cast<std::size_t>(written);
+            }
+            close(end);
+        });
+        try {
+            const DESIGN design = read_design(file.get(), "<stdin>");
+            EXPECT_EQ(text, &good);
+            EXPECT_EQ(design.m_blocks.size(), BLOCKS + 1U);
+            if (design.m_blocks.size() == BLOCKS + 1U) {
+                EXPECT_EQ(design.m_blocks[BLOCKS - 1].m_instance,
+                          "top/b" + std::to_string(BLOCKS - 1));
+                EXPECT_EQ(design.m_blocks[BLOCKS].m_class, ELEMENT_CLASS::ZEB);
+            }
+        } catch (const DESIGN_ERROR& error) {
+            EXPECT_EQ(text, &bad) << error.what();
+            EXPECT_EQ(error.file(), "<stdin>");
+            EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS));
+            EXPECT_EQ(error.line(), 3U + 2U * BLOCKS) << error.what();
+        }
+        // Whatever the reader left, so that the writer ends.
+        while (std::fgetc(file.get()) != EOF) {
+        }
+        writer.join();
+    }
 }
 
 // Keys are unique however many a map holds.
