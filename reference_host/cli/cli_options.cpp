@@ -1,48 +1,138 @@
 #include "reference_host/cli/cli_options.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
+#include "reference_host/cli/help_formatter.h"
+#include "reference_host/cli/option_checks.h"
 #include "reference_host/design/design_reader.h"
+#include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
 
 namespace pe_kv_host {
 
+namespace {
+
+std::string exit_statuses_help()
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const EXIT_STATUS_MEANING& meaning : EXIT_STATUS_MEANINGS) {
+        rows.emplace_back(std::to_string(meaning.m_status), meaning.m_meaning);
+    }
+    return help_section("Exit status", rows);
+}
+
+// The first argument that no option took and that is written as an option,
+// not after "--". It is named before anything else that is wrong with the
+// command line, which it likely explains ("-V" leaves DESIGN missing).
+std::optional<std::string> unknown_option(const CLI::App& app)
+{
+    for (const std::string& argument : app.remaining()) {
+        if (argument == "--") {
+            return std::nullopt;
+        }
+        if (argument.size() > 1 && argument.front() == '-') {
+            return argument;
+        }
+    }
+    return std::nullopt;
+}
+
+// What is wrong with the command line, in the words of the design's
+// messages. CLI11's own text stands where it reads well already.
+std::string command_line_problem(const CLI::App& app, const CLI::ParseError& error)
+{
+    if (const std::optional<std::string> option = unknown_option(app)) {
+        return fmt::format("unknown option \"{}\"", readable_text(*option));
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        return fmt::format("DESIGN is required: a design file, or {} for the standard input",
+                           STANDARD_INPUT_ARGUMENT);
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        std::vector<std::string> extras = app.remaining();
+        extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
+        return fmt::format("unexpected argument \"{}\": DESIGN is given once",
+                           readable_text(extras.empty() ? std::string() : extras.front()));
+    }
+    // CLI11 names the option before a colon, and says little more that reads well.
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        const std::string text = error.what();
+        const CLI::Option* const option = app.get_option_no_throw(text.substr(0, text.find(':')));
+        if (option != nullptr && option->count() > 1) {
+            return fmt::format("{}: given more than once", option->get_name());
+        }
+        if (option != nullptr) {
+            return fmt::format("{}: requires a value ({})", option->get_name(),
+                               option->get_type_name());
+        }
+    }
+    return without_controls(error.what());
+}
+
+} // namespace
+
 std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status)
 {
-    CLI::App app("Runs a design through the pe_kv power elements as the engine does, and "
-                 "writes the power report.",
+    CLI::App app(fmt::format("Runs a design through the pe_kv power elements as the engine does, "
+                             "and writes the power report. It reads designs of format version {} "
+                             "and writes JSON reports of format version {}.",
+                             DESIGN_FORMAT_VERSION, JSON_REPORT_FORMAT_VERSION),
                  "pe-kv-host");
+    app.formatter(std::make_shared<HELP_FORMATTER>());
+    app.footer(exit_statuses_help());
     // The first line is the program, the package and its version, as help2man
     // and packaging tools read it.
     app.set_version_flag(
         "--version", fmt::format("pe-kv-host (pe_kv) {}\ndesign format {}, report format {}",
                                  PE_KV_VERSION, DESIGN_FORMAT_VERSION, JSON_REPORT_FORMAT_VERSION));
     CLI_OPTIONS options;
-    app.add_option("DESIGN", options.m_design, "The design file (JSON)")->required();
+    app.add_option("DESIGN", options.m_design,
+                   fmt::format("The design file (JSON), or {} to read it from standard input",
+                               STANDARD_INPUT_ARGUMENT))
+        ->required();
     const std::vector<std::string> formats = report_format_names();
     std::string format = formats.front();
     app.add_option("--format", format,
                    fmt::format("The report format: {} (default) or {}", formats.front(),
                                fmt::join(formats.begin() + 1, formats.end(), ", ")))
-        ->check(CLI::IsMember(formats));
+        ->type_name("FORMAT")
+        ->check(one_of(formats, "report format"));
     app.add_option("--output", options.m_output,
                    "Write the report to FILE (complete or not at all) instead of standard output")
         ->type_name("FILE");
     app.add_flag("--keep-going", options.m_keep_going,
                  "Record an element's internal error in the report and go on with the others");
     app.add_option("--debug-level", options.m_debug_level,
-                   "Show the debug messages of level N and below on standard error")
+                   fmt::format("Show the debug messages of level N and below on standard error "
+                               "(N from 0, the default, to {})",
+                               std::numeric_limits<int>::max()))
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check(integer_from_to(0, std::numeric_limits<int>::max()));
     app.add_flag("--timings", options.m_timings,
                  "Show the time and peak memory of loading, the flow and the report on "
                  "standard error");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& done) {
+        // --help and --version, on standard output.
+        status = app.exit(done) == 0 ? EXIT_STATUS_SUCCESS : EXIT_STATUS_FAILURE;
+        return std::nullopt;
     } catch (const CLI::ParseError& error) {
-        status = app.exit(error) == 0 ? EXIT_STATUS_SUCCESS : EXIT_STATUS_BAD_INPUT;
+        fmt::print(stderr, "{}: error: {}\nTry '{} --help' for more information.\n", app.get_name(),
+                   command_line_problem(app, error), app.get_name());
+        status = EXIT_STATUS_BAD_INPUT;
         return std::nullopt;
     }
     options.m_format = *report_format_from_name(format);

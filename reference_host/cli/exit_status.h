@@ -17,4 +17,21 @@ enum EXIT_STATUS : int
     EXIT_STATUS_INTERNAL_ERROR = 3,
 };
 
+// What each status means, as --help (and from it the manual page) lists it.
+struct EXIT_STATUS_MEANING
+{
+    EXIT_STATUS m_status;
+    const char* m_meaning;
+};
+
+inline constexpr EXIT_STATUS_MEANING EXIT_STATUS_MEANINGS[] = {
+    {EXIT_STATUS_SUCCESS, "The report was written, and no element reported an internal error."},
+    {EXIT_STATUS_FAILURE, "The host failed: the report could not be written, or the system "
+                          "refused a resource. Nothing is left at the output path."},
+    {EXIT_STATUS_BAD_INPUT, "Bad input: the command line or the design. Nothing is written."},
+    {EXIT_STATUS_INTERNAL_ERROR,
+     "An element reported an internal error: the run stopped at the first, with nothing "
+     "written, or with --keep-going the report records each."},
+};
+
 } // namespace pe_kv_host

@@ -12,10 +12,10 @@
 #include "host/msg_debug_log.h"
 #include "reference_host/cli/atomic_output_file.h"
 #include "reference_host/cli/cli_options.h"
+#include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/phase_timer.h"
 #include "reference_host/design/design_error.h"
-#include "reference_host/design/design_loader.h"
 #include "reference_host/flow/engine_flow.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
@@ -64,7 +64,7 @@ int run(const CLI_OPTIONS& options)
     DESIGN design;
     try {
         progress.phase("reading the design, blocks", 0);
-        design = load_design(options.m_design, [&progress] { progress.step(); });
+        design = load_design_argument(options.m_design, [&progress] { progress.step(); });
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
         fmt::print(stderr, "{}: error: {}\n", PROGRAM, error.what());

@@ -27,25 +27,31 @@ DESIGN read_all(DESIGN_READER& reader, const std::function<void()>& on_block)
     return design;
 }
 
+DESIGN_ERROR cannot_read(const std::string& name, int error)
+{
+    return DESIGN_ERROR(name, fmt::format("cannot read the design file: {}", std::strerror(error)));
+}
+
 } // namespace
 
 DESIGN load_design(const std::string& path, const std::function<void()>& on_block)
 {
-    const auto cannot_read = [&path](int error) {
-        return DESIGN_ERROR(path,
-                            fmt::format("cannot read the design file: {}", std::strerror(error)));
-    };
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file) {
-        throw cannot_read(errno);
+        throw cannot_read(path, errno);
     }
-    JSON_INPUT input(file.get());
-    DESIGN_READER reader(input, path);
+    return read_design(file.get(), path, on_block);
+}
+
+DESIGN read_design(std::FILE* file, const std::string& name, const std::function<void()>& on_block)
+{
+    JSON_INPUT input(file);
+    DESIGN_READER reader(input, name);
     try {
         return read_all(reader, on_block);
     } catch (const std::system_error& error) {
-        throw cannot_read(error.code().value());
+        throw cannot_read(name, error.code().value());
     }
 }
 

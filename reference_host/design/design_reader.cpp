@@ -164,8 +164,7 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
         case BLOCKS:
             // The version says how to read the rest, so it comes first.
             if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_at(m_stream.root_path(), member->m_key.m_place,
-                        "missing required field \"format_version\"");
+                fail_without_version(member->m_key.m_place.location());
             }
             if (!member->m_is_array) {
                 value.fail_expected("an array of blocks");
@@ -177,6 +176,22 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
             break;
         }
     }
+}
+
+void DESIGN_READER::fail_without_version(TEXT_LOCATION blocks)
+{
+    // A version further on is named where it stands, so that the fix is to
+    // move it rather than to add a second one. Looking for it reads the
+    // rest of the file, which only a failing run does.
+    while (std::optional<JSON_MEMBER> member = m_stream.next_member()) {
+        if (member->m_key.m_name == "format_version") {
+            fail_at(member->m_value.path(), member->m_key.m_place,
+                    fmt::format("\"format_version\" is out of place: it must come before "
+                                "\"blocks\" (line {})",
+                                blocks.m_line));
+        }
+    }
+    fail_at(m_stream.root_path(), JSON_PLACE(blocks), "missing required field \"format_version\"");
 }
 
 DESIGN_BLOCK DESIGN_READER::add_block(JSON_VALUE value)

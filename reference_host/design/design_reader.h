@@ -9,6 +9,7 @@
 #include "reference_host/json/json_fields.h"
 #include "reference_host/json/json_input.h"
 #include "reference_host/json/json_object_stream.h"
+#include "reference_host/json/text_location.h"
 
 namespace pe_kv_host {
 
@@ -35,6 +36,9 @@ public:
 private:
     std::optional<DESIGN_BLOCK> read_next_block();
     DESIGN_BLOCK add_block(JSON_VALUE value);
+    // The blocks at `blocks` came before any version: fails on the version
+    // as out of place if the document has one further on, as missing if not.
+    [[noreturn]] void fail_without_version(TEXT_LOCATION blocks);
 
     JSON_OBJECT_STREAM m_stream;
     std::string m_file_name;

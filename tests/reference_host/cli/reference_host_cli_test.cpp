@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -62,7 +63,10 @@ protected:
 
     void TearDown() override { fs::remove_all(m_folder); }
 
-    RUN run(const std::vector<std::string>& arguments) const
+    // `input`, when given, is piped to the standard input, which then cannot
+    // seek; without it, the standard input is empty.
+    RUN run(const std::vector<std::string>& arguments,
+            const std::optional<std::string>& input = std::nullopt) const
     {
         std::string command = quoted(PE_KV_HOST_EXECUTABLE);
         for (const std::string& argument : arguments) {
@@ -70,7 +74,14 @@ protected:
         }
         const fs::path out = m_folder / "run.stdout";
         const fs::path err = m_folder / "run.stderr";
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+        const fs::path in = m_folder / "run.stdin";
+        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+        if (input) {
+            write_text(in, *input);
+            command = "cat " + quoted(in.string()) + " | " + command;
+        } else {
+            command += " </dev/null";
+        }
         const int status = std::system(command.c_str());
         RUN result;
         result.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -78,6 +89,7 @@ protected:
         result.m_stderr = read_text(err);
         fs::remove(out);
         fs::remove(err);
+        fs::remove(in);
         return result;
     }
 
@@ -180,25 +192,258 @@ TEST_F(ReferenceHostCli, AFileThatCannotBeReadIsBadInput)
     EXPECT_THAT(folder.m_stderr, HasSubstr("cannot read the design file"));
 }
 
-TEST_F(ReferenceHostCli, ABadCommandLineIsStatus2AndHelpAndVersionAre0)
+const char* const GOOD_DESIGN = R"({"format_version": 1, "blocks": [
+    {"instance": "top/a", "top_level_kind": 8809}]})";
+// Stands in a row's arguments for the path of GOOD_DESIGN.
+const char* const THE_DESIGN = "@design";
+const char* const REPORT = "pe-kv-host report: 1 elements, 0 internal errors";
+const char* const BAD_COMMAND_LINE = "pe-kv-host: error: ";
+const char* const HELP_HINT = "Try 'pe-kv-host --help' for more information.\n";
+
+struct COMMAND_LINE
 {
-    const std::string path = design(R"({"format_version": 1, "blocks": []})");
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                      {path, "--format", "xml"},
-                                                      {path, "--debug-level", "-1"},
-                                                      {path, "--no-such-option"},
-                                                      {path, path}}) {
-        const RUN result = run(arguments);
-        EXPECT_EQ(result.m_status, 2) << testing::PrintToString(arguments);
-        EXPECT_NE(result.m_stderr, "");
-        EXPECT_EQ(result.m_stdout, "");
+    const char* m_name;
+    std::vector<std::string> m_arguments;
+    // Piped to the standard input, when given.
+    std::optional<std::string> m_input;
+    int m_status;
+    // How standard output begins ("": it is empty).
+    std::string m_stdout;
+    // How standard error begins ("": it is empty). A bad command line's
+    // message is followed by HELP_HINT alone; another message is one line.
+    std::string m_stderr;
+};
+
+const COMMAND_LINE COMMAND_LINES[] = {
+    {"design_file", {THE_DESIGN}, std::nullopt, 0, REPORT, ""},
+    {"standard_input", {"-"}, GOOD_DESIGN, 0, REPORT, ""},
+    {"standard_input_after_options", {"--format", "json", "-"}, GOOD_DESIGN, 0, "{", ""},
+    {"bad_design_on_standard_input",
+     {"-"},
+     "{\"format_version\": 1,\n\"blocks\": [{}]}",
+     2,
+     "",
+     "pe-kv-host: error: <stdin>:2: /blocks/0: missing required field \"instance\""},
+    {"empty_standard_input",
+     {"-"},
+     "",
+     2,
+     "",
+     "pe-kv-host: error: <stdin>:1: malformed JSON at column 1: the text ends where a value "
+     "was expected"},
+    {"version_after_the_blocks_on_standard_input",
+     {"-"},
+     "{\"blocks\": [],\n\"format_version\": 1}",
+     2,
+     "",
+     "pe-kv-host: error: <stdin>:2: /format_version: \"format_version\" is out of place: it "
+     "must come before \"blocks\" (line 1)"},
+    {"no_design",
+     {},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: DESIGN is required: a design file, or - for the standard input\n"},
+    {"no_design_with_an_option",
+     {"--debug-level", "3"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: DESIGN is required"},
+    // An unknown option explains what else goes wrong, and comes first.
+    {"unknown_option_alone",
+     {"-V"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unknown option \"-V\"\n"},
+    {"unknown_option_after_the_design",
+     {THE_DESIGN, "-V"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unknown option \"-V\"\n"},
+    {"first_of_two_unknown_options",
+     {"--no-such-option", THE_DESIGN, "-x"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unknown option \"--no-such-option\"\n"},
+    {"option_after_double_dash",
+     {THE_DESIGN, "--", "-V"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unexpected argument \"-V\": DESIGN is given once\n"},
+    {"second_design",
+     {THE_DESIGN, "other.json"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unexpected argument \"other.json\": DESIGN is given once\n"},
+    {"unknown_format",
+     {THE_DESIGN, "--format", "xml"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --format: unknown report format \"xml\"; expected one of: text, "},
+    {"format_without_value",
+     {THE_DESIGN, "--format"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --format: requires a value (FORMAT)\n"},
+    {"format_twice",
+     {THE_DESIGN, "--format", "json", "--format", "text"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --format: given more than once\n"},
+    {"output_without_value",
+     {THE_DESIGN, "--output"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --output: requires a value (FILE)\n"},
+    // The range is given in plain numbers, whatever the value.
+    {"negative_debug_level",
+     {THE_DESIGN, "--debug-level", "-1"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: expected an integer from 0 to 2147483647, found "
+     "\"-1\"\n"},
+    {"debug_level_beyond_an_int",
+     {THE_DESIGN, "--debug-level=2147483648"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: expected an integer from 0 to 2147483647, found "
+     "\"2147483648\"\n"},
+    {"debug_level_of_20_digits",
+     {THE_DESIGN, "--debug-level", "99999999999999999999"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: expected an integer from 0 to 2147483647, found "
+     "\"99999999999999999999\"\n"},
+    {"debug_level_fraction",
+     {THE_DESIGN, "--debug-level", "1.5"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: expected an integer from 0 to 2147483647, found "
+     "\"1.5\"\n"},
+    {"debug_level_hexadecimal",
+     {THE_DESIGN, "--debug-level", "0x10"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: expected an integer from 0 to 2147483647, found "
+     "\"0x10\"\n"},
+    {"debug_level_that_would_clear_the_screen",
+     {THE_DESIGN, "--debug-level", "\x1b[2J"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: expected an integer from 0 to 2147483647, found "
+     "\"\\u001B[2J\"\n"},
+    {"debug_level_empty",
+     {THE_DESIGN, "--debug-level="},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --debug-level: requires a value (N)\n"},
+    {"highest_debug_level",
+     {THE_DESIGN, "--debug-level", "2147483647"},
+     std::nullopt,
+     0,
+     REPORT,
+     ""},
+    {"debug_level_with_leading_zeros",
+     {THE_DESIGN, "--debug-level", "0010"},
+     std::nullopt,
+     0,
+     REPORT,
+     ""},
+    {"help", {"--help"}, std::nullopt, 0, "Usage: pe-kv-host [OPTIONS] DESIGN\n", ""},
+    {"help_wins_over_a_missing_design", {"-h", "--format", "json"}, std::nullopt, 0, "Usage: ", ""},
+    {"version", {"--version"}, std::nullopt, 0, "pe-kv-host (pe_kv) ", ""},
+};
+
+TEST_F(ReferenceHostCli, EachCommandLineHasItsStatusAndMessage)
+{
+    const std::string path = design(GOOD_DESIGN);
+    for (const COMMAND_LINE& line : COMMAND_LINES) {
+        SCOPED_TRACE(line.m_name);
+        std::vector<std::string> arguments = line.m_arguments;
+        std::replace(arguments.begin(), arguments.end(), std::string(THE_DESIGN), path);
+        const RUN result = run(arguments, line.m_input);
+        EXPECT_EQ(result.m_status, line.m_status);
+        if (line.m_stdout.empty()) {
+            EXPECT_EQ(result.m_stdout, "");
+        } else {
+            EXPECT_THAT(result.m_stdout, StartsWith(line.m_stdout));
+        }
+        if (line.m_stderr.empty()) {
+            EXPECT_EQ(result.m_stderr, "");
+            continue;
+        }
+        EXPECT_THAT(result.m_stderr, StartsWith(line.m_stderr));
+        const bool is_design_error = line.m_stderr.find("<stdin>") != std::string::npos;
+        const std::size_t lines = static_cast<std::size_t>(
+            std::count(result.m_stderr.begin(), result.m_stderr.end(), '\n'));
+        if (is_design_error) {
+            EXPECT_EQ(lines, 1U) << result.m_stderr;
+        } else {
+            EXPECT_EQ(lines, 2U) << result.m_stderr;
+            EXPECT_THAT(result.m_stderr, testing::EndsWith("\n" + std::string(HELP_HINT)));
+        }
+        EXPECT_EQ(folder_contents(), std::vector<std::string>{"design.json"});
     }
+}
+
+// --help as a terminal of 80 columns shows it, and as help2man reads it for
+// the manual page: every description two blanks at least after its option or
+// argument, its further lines under its first, and after the options the
+// exit statuses, each with its meaning.
+TEST_F(ReferenceHostCli, HelpFitsTheTerminalAndListsTheExitStatuses)
+{
     const RUN help = run({"--help"});
-    EXPECT_EQ(help.m_status, 0);
-    EXPECT_THAT(help.m_stdout, HasSubstr("--keep-going"));
+    ASSERT_EQ(help.m_status, 0);
+    EXPECT_EQ(help.m_stderr, "");
+    const std::regex entry("(  ([-A-Z][^ ]*(, -[^ ]+)?( [A-Z]+)?|[0-9]+)  +)[A-Z].*");
+    std::istringstream lines(help.m_stdout);
+    std::string section;
+    std::size_t column = 0;
+    std::vector<std::string> statuses;
+    for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        EXPECT_LE(line.size(), 80U);
+        std::smatch match;
+        if (line.empty() || line.back() == ':') {
+            section = line;
+            column = 0;
+        } else if (section.empty()) {
+            continue;
+        } else if (line.compare(0, 3, "   ") == 0) {
+            EXPECT_NE(column, 0U) << "a further line of nothing";
+            EXPECT_EQ(line.find_first_not_of(' '), column) << "not under the line before";
+        } else if (std::regex_match(line, match, entry)) {
+            column = static_cast<std::size_t>(match.length(1));
+            if (section == "Exit status:") {
+                statuses.push_back(match.str(2));
+            }
+        } else {
+            ADD_FAILURE() << "not an option, argument or status with its description";
+        }
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_THAT(help.m_stdout, HasSubstr("\nOptions:\n  -h, --help  "));
+    EXPECT_THAT(help.m_stdout, HasSubstr("\n  --keep-going  "));
     const RUN version = run({"--version"});
     EXPECT_EQ(version.m_status, 0);
-    EXPECT_THAT(version.m_stdout, HasSubstr("design format 1, report format 1"));
+    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 1, report format 1\n"));
 }
 
 TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)

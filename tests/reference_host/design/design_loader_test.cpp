@@ -1,11 +1,16 @@
 #include "reference_host/design/design_loader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -154,9 +159,16 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
                 "\", \"top_level_kind\": 8292,\n \"description\": \"" + padding + "\"},\n";
     }
     const std::string good = text + "{\"instance\": \"last\", \"top_level_kind\": 8809}]}\n";
+    // The version after those blocks, sought past all of them.
+    const std::string late_version =
+        "{\n" + text.substr(text.find("\"blocks\"")) +
+        "{\"instance\": \"last\", \"top_level_kind\": 8809}],\n\"format_version\": 1}\n";
     const std::string bad =
         text + "{\"instance\": \"last\", \"top_level_kind\": 8809,\n\"x\": 1}]}\n";
-    const std::string path = testing::TempDir() + "/pe_kv_large_design.json";
+    // A folder of its own: other runs of the suite may share the machine.
+    std::string folder = testing::TempDir() + "pe_kv_design_loader_test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/large_design.json";
     {
         std::ofstream(path, std::ios::binary) << good;
     }
@@ -175,7 +187,76 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
         EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS) + "/x");
         EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
     }
+    {
+        std::ofstream(path, std::ios::binary) << late_version;
+    }
+    try {
+        load_design(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const DESIGN_ERROR& error) {
+        EXPECT_EQ(error.pointer(), "/format_version");
+        EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
+        EXPECT_NE(error.problem().find("before \"blocks\" (line 2)"), std::string::npos)
+            << error.what();
+    }
     std::remove(path.c_str());
+    rmdir(folder.c_str());
+}
+
+// A pipe cannot seek and hands its bytes over in pieces of its own size: a
+// design larger than a window reads through one as through a file, and its
+// errors bear the name that the reader was given.
+TEST(DesignLoader, ReadsADesignThroughAPipe)
+{
+    std::string blocks;
+    constexpr int BLOCKS = 10000;
+    for (int block = 0; block < BLOCKS; ++block) {
+        blocks += "{\"instance\": \"top/b" + std::to_string(block) +
+                  "\", \"top_level_kind\": 8292,\n \"description\": \"" + std::string(60, 'x') +
+                  "\"},\n";
+    }
+    const std::string good = "{\"format_version\": 1,\n\"blocks\": [\n" + blocks +
+                             "{\"instance\": \"last\", \"top_level_kind\": 8809}]}\n";
+    ASSERT_GT(good.size(), JSON_OBJECT_STREAM::DEFAULT_WINDOW * 2);
+    const std::string bad = "{\"format_version\": 1,\n\"blocks\": [\n" + blocks + "{}]}\n";
+    for (const std::string* const text : {&good, &bad}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(ends[0], "rb"),
+                                                                   &std::fclose);
+        ASSERT_TRUE(file);
+        // Small writes, so that the reader meets short reads.
+        std::thread writer([&text, end = ends[1]] {
+            for (std::size_t at = 0; at < text->size();) {
+                const ssize_t written =
+                    write(end, text->data() + at, std::min<std::size_t>(4093, text->size() - at));
+                if (written <= 0) {
+                    break;
+                }
+                at += static_cast<std::size_t>(written);
+            }
+            close(end);
+        });
+        try {
+            const DESIGN design = read_design(file.get(), "<stdin>");
+            EXPECT_EQ(text, &good);
+            EXPECT_EQ(design.m_blocks.size(), BLOCKS + 1U);
+            if (design.m_blocks.size() == BLOCKS + 1U) {
+                EXPECT_EQ(design.m_blocks[BLOCKS - 1].m_instance,
+                          "top/b" + std::to_string(BLOCKS - 1));
+                EXPECT_EQ(design.m_blocks[BLOCKS].m_class, ELEMENT_CLASS::ZEB);
+            }
+        } catch (const DESIGN_ERROR& error) {
+            EXPECT_EQ(text, &bad) << error.what();
+            EXPECT_EQ(error.file(), "<stdin>");
+            EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS));
+            EXPECT_EQ(error.line(), 3U + 2U * BLOCKS) << error.what();
+        }
+        // Whatever the reader left, so that the writer ends.
+        while (std::fgetc(file.get()) != EOF) {
+        }
+        writer.join();
+    }
 }
 
 // Keys are unique however many a map holds.
@@ -402,8 +483,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "the text ends inside a string"},
         BAD_INPUT{"member_name_not_string", "{format_version: 1}", std::nullopt, 1,
                   "malformed JSON at column 2: expected a member name, a string"},
-        BAD_INPUT{"blocks_first", "{\"blocks\": [], \"format_version\": 1}", "", 1,
-                  "missing required field \"format_version\""},
+        // The version says how to read the blocks: after them it is out of
+        // place, and without it the blocks are read no further.
+        BAD_INPUT{"blocks_first", "{\"blocks\": [], \"format_version\": 1}", "/format_version", 1,
+                  "\"format_version\" is out of place: it must come before \"blocks\" (line 1)"},
+        BAD_INPUT{"version_after_blocks_and_description",
+                  "{\"description\": \"d\",\n\"blocks\": [{\"instance\": \"a\", "
+                  "\"top_level_kind\": 8292},\n{\"x\": 1}],\n\"format_version\": 2}",
+                  "/format_version", 4,
+                  "\"format_version\" is out of place: it must come before \"blocks\" (line 2)"},
+        BAD_INPUT{"blocks_without_version",
+                  "{\"blocks\": [{\"instance\": \"a\", \"top_level_kind\": 8292}],\n"
+                  "\"description\": \"d\"}",
+                  "", 1, "missing required field \"format_version\""},
         BAD_INPUT{"blocks_twice", "{\"format_version\": 1, \"blocks\": [],\n \"blocks\": []}",
                   "/blocks", 2, "duplicate field \"blocks\""},
         BAD_INPUT{"invalid_utf8", HEAD + "{\"instance\": \"\xff\", \"top_level_kind\": 8292}]}",

@@ -1,0 +1,44 @@
+#include "reference_host/cli/option_checks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "reference_host/json/readable_text.h"
+
+namespace pe_kv_host {
+
+CLI::Validator integer_from_to(int min, int max)
+{
+    return CLI::Validator(
+        [min, max](std::string& value) {
+            int number = 0;
+            const char* const end = value.data() + value.size();
+            const auto [stop, error] = std::from_chars(value.data(), end, number);
+            if (value.empty() || error != std::errc() || stop != end || number < min ||
+                number > max) {
+                return fmt::format("expected an integer from {} to {}, found \"{}\"", min, max,
+                                   readable_text(value));
+            }
+            value = std::to_string(number);
+            return std::string();
+        },
+        "");
+}
+
+CLI::Validator one_of(std::vector<std::string> names, std::string what)
+{
+    return CLI::Validator(
+        [names = std::move(names), what = std::move(what)](std::string& value) {
+            if (std::find(names.begin(), names.end(), value) != names.end()) {
+                return std::string();
+            }
+            return fmt::format("unknown {} \"{}\"; expected one of: {}", what, readable_text(value),
+                               fmt::join(names, ", "));
+        },
+        "");
+}
+
+} // namespace pe_kv_host
