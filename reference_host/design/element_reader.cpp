@@ -159,10 +159,12 @@ const ELEMENT_FIELD FIELDS[] = {
      &share<&DESIGN_ELEMENT::m_vid_max_voltage>},
     {"supplies", ANYWHERE,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
+         std::vector<std::pair<std::int32_t, std::int32_t>> supplies;
          value.kind_map("an object of nominal voltages by rail kind",
                         [&](std::int32_t rail, JSON_VALUE voltage) {
-                            element.m_supplies.emplace_back(rail, voltage.int32());
+                            supplies.emplace_back(rail, voltage.int32());
                         });
+         element.m_supplies = std::make_shared<const decltype(supplies)>(std::move(supplies));
      },
      &share<&DESIGN_ELEMENT::m_supplies>},
     {"port_names", TOP_LEVEL | SUB_BLOCK,
