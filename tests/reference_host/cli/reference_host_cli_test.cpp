@@ -198,7 +198,7 @@ TEST_F(ReferenceHostCli, ABadCommandLineIsStatus2AndHelpAndVersionAre0)
     EXPECT_THAT(help.m_stdout, HasSubstr("--keep-going"));
     const RUN version = run({"--version"});
     EXPECT_EQ(version.m_status, 0);
-    EXPECT_THAT(version.m_stdout, HasSubstr("design format 1, report format 1"));
+    EXPECT_THAT(version.m_stdout, HasSubstr("design format 2, report format 1"));
 }
 
 TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)
