@@ -232,6 +232,12 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
                         fmt::format("\"units\" needs format version {}; the file gives {}",
                                     UNITS_FORMAT_VERSION, m_format_version));
             }
+            // The units say how to read the blocks' numbers, so they come
+            // first; a report may then lay a block out as it comes.
+            if (JSON_FIELDS::has(m_given, BLOCKS)) {
+                fail_at(value.path(), member->m_key.m_place,
+                        "\"units\" must come before \"blocks\"");
+            }
             m_units = read_units(value);
             break;
         }

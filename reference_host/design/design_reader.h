@@ -35,8 +35,9 @@ public:
     // the whole file has then been read and checked.
     std::optional<DESIGN_BLOCK> next_block();
 
-    // What the document gives besides its blocks, in whatever order: known
-    // for certain once next_block() has returned none.
+    // What the document gives besides its blocks: the units come before
+    // the first block, the description may come anywhere and is known for
+    // certain once next_block() has returned none.
     const std::optional<std::string>& description() const noexcept { return m_description; }
     const DESIGN_UNITS& units() const noexcept { return m_units; }
 

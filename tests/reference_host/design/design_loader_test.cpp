@@ -148,12 +148,12 @@ TEST(DesignLoader, KeepsTheDescriptionAndTheUnitsWhereverTheDocumentGivesThem)
         {"both_units", R"({"format_version": 2, "units": {"power": "mW", "voltage": "V"},
                            "blocks": [], "description": "d"})",
          POWER_UNIT::MW, VOLTAGE_UNIT::V, "d"},
-        // The units may follow the blocks: the reports read them at the end.
-        {"units_after_the_blocks", R"({"format_version": 2, "description": "",
-                                       "blocks": [{"instance": "a", "top_level_kind": 8292}],
-                                       "units": {"power": "nW"}})",
+        // The description may follow the blocks.
+        {"description_after_the_blocks", R"({"format_version": 2, "units": {"power": "nW"},
+                                             "blocks": [{"instance": "a", "top_level_kind": 8292}],
+                                             "description": ""})",
          POWER_UNIT::NW, std::nullopt, ""},
-        {"voltage_only", R"({"format_version": 2, "blocks": [], "units": {"voltage": "uV"}})",
+        {"voltage_only", R"({"format_version": 2, "units": {"voltage": "uV"}, "blocks": []})",
          std::nullopt, VOLTAGE_UNIT::UV, std::nullopt},
     };
     for (const CASE& test_case : cases) {
@@ -351,6 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"units_before_the_version",
                   "{\"units\": {\"power\": \"W\"}, \"format_version\": 2, \"blocks\": []}", "", 1,
                   "missing required field \"format_version\""},
+        BAD_INPUT{"units_after_the_blocks",
+                  "{\"format_version\": 2, \"blocks\": [],\n \"units\": {\"power\": \"W\"}}",
+                  "/units", 2, "\"units\" must come before \"blocks\""},
         BAD_INPUT{"unknown_power_unit",
                   "{\"format_version\": 2, \"units\": {\"power\": \"kW\"}, \"blocks\": []}",
                   "/units/power", 1, "unknown power unit \"kW\"; expected one of: W, mW, uW, nW"},
