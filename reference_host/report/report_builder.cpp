@@ -10,7 +10,7 @@ namespace {
 
 void add_power(POWER_TOTAL& total, const POWER_RECORD& power) noexcept
 {
-    if (!power.m_scaled) {
+    if (power.m_state != POWER_STATE::SCALED) {
         ++total.m_left_out;
         return;
     }

@@ -21,12 +21,12 @@ ELEMENT_RECORD record(int id, ELEMENT_STATUS status, std::vector<POWER_RECORD> p
 
 POWER_RECORD scaled(std::int32_t rail, double before, double after)
 {
-    return POWER_RECORD{rail, true, before, after};
+    return POWER_RECORD{rail, POWER_STATE::SCALED, before, after};
 }
 
 POWER_RECORD unscaled(std::int32_t rail, double before)
 {
-    return POWER_RECORD{rail, false, before, 0.0};
+    return POWER_RECORD{rail, POWER_STATE::NOT_SCALED, before, 0.0};
 }
 
 void expect_total(const POWER_TOTAL& total, double before, double after, std::size_t elements,
