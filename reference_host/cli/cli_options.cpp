@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "reference_host/cli/exit_status.h"
+#include "reference_host/cli/report_cli_options.h"
 #include "reference_host/design/design_reader.h"
 #include "reference_host/report/json_report.h"
 
@@ -36,6 +37,7 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                    "Show the debug messages of level N and below on standard error")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
+    add_report_options(app, options.m_report);
     app.add_flag("--timings", options.m_timings,
                  "Show the time and peak memory of loading, the flow and the report on "
                  "standard error");

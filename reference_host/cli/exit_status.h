@@ -15,6 +15,10 @@ enum EXIT_STATUS : int
     // An element reported an internal error: the run stopped at it, with
     // nothing written, or with --keep-going the report records it.
     EXIT_STATUS_INTERNAL_ERROR = 3,
+    // The report was written, but the VID-max scaling of a power overflowed:
+    // the report records it, and its sums leave it out. An internal error
+    // too is status 3.
+    EXIT_STATUS_OVERFLOW = 4,
 };
 
 } // namespace pe_kv_host

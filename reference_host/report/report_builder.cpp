@@ -10,32 +10,6 @@ namespace pe_kv_host {
 
 namespace {
 
-void add_power(POWER_TOTAL& total, const POWER_RECORD& power) noexcept
-{
-    switch (power.m_state) {
-    case POWER_STATE::NOT_SCALED:
-        ++total.m_left_out;
-        return;
-    case POWER_STATE::OVERFLOW:
-        ++total.m_overflowed;
-        return;
-    case POWER_STATE::SCALED:
-        break;
-    }
-    total.m_before += power.m_before;
-    total.m_after += power.m_after;
-    ++total.m_elements;
-}
-
-void add_total(POWER_TOTAL& total, const POWER_TOTAL& part) noexcept
-{
-    total.m_before += part.m_before;
-    total.m_after += part.m_after;
-    total.m_elements += part.m_elements;
-    total.m_left_out += part.m_left_out;
-    total.m_overflowed += part.m_overflowed;
-}
-
 // The power by which blocks and elements rank: after the scaling, a sum
 // that is not a number lowest.
 double rank_power(const POWER_TOTAL& power) noexcept
@@ -124,12 +98,12 @@ void REPORT_BUILDER::add(ELEMENT_RECORD record)
     const auto element_class = static_cast<std::size_t>(block.m_class);
     POWER_TOTAL element_power;
     for (const POWER_RECORD& power : record.m_power) {
-        add_power(rail_total(power.m_rail), power);
-        add_power(element_power, power);
+        rail_total(power.m_rail).add(power);
+        element_power.add(power);
     }
-    add_total(block.m_power, element_power);
-    add_total(m_model.m_class_totals[element_class], element_power);
-    add_total(m_model.m_total, element_power);
+    block.m_power.add(element_power);
+    m_model.m_class_totals[element_class].add(element_power);
+    m_model.m_total.add(element_power);
     ++m_model.m_counts[element_class][static_cast<std::size_t>(record.m_status)];
     ++m_model.m_element_count;
     if (record.m_internal_error) {
@@ -160,20 +134,15 @@ void REPORT_BUILDER::count_error(const INTERNAL_ERROR_RECORD& error, int id)
 void REPORT_BUILDER::offer_element(const BLOCK_RECORD& block, const ELEMENT_RECORD& record,
                                    const POWER_TOTAL& power)
 {
-    ELEMENT_ROW row;
-    row.m_id = record.m_id;
-    row.m_power = power;
+    ELEMENT_ROW rank;
+    rank.m_id = record.m_id;
+    rank.m_power = power;
     // Most elements rank below the lowest kept: their texts are not copied.
-    if (m_elements.size() == m_listed && (m_listed == 0 || !ranks_above(row, m_elements.front()))) {
+    if (m_elements.size() == m_listed &&
+        (m_listed == 0 || !ranks_above(rank, m_elements.front()))) {
         return;
     }
-    row.m_block = block.m_instance;
-    row.m_path = record.m_instance_path ? *record.m_instance_path : block.m_instance;
-    row.m_class = block.m_class;
-    row.m_kind = record.m_kind;
-    row.m_is_top_level = record.m_is_top_level;
-    row.m_status = record.m_status;
-    keep(m_elements, m_listed, std::move(row));
+    keep(m_elements, m_listed, row_of(block, record));
 }
 
 void REPORT_BUILDER::close_block()
@@ -206,7 +175,7 @@ void REPORT_BUILDER::keep_block(BLOCK_TOTAL total, const std::string& instance)
         OTHER_BLOCKS& others = m_model.m_other_blocks;
         ++others.m_blocks;
         others.m_elements += dropped->m_elements;
-        add_total(others.m_power, dropped->m_power);
+        others.m_power.add(dropped->m_power);
     }
 }
 

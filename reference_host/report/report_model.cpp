@@ -2,6 +2,55 @@
 
 namespace pe_kv_host {
 
+void POWER_TOTAL::add(const POWER_RECORD& power) noexcept
+{
+    switch (power.m_state) {
+    case POWER_STATE::NOT_SCALED:
+        ++m_left_out;
+        return;
+    case POWER_STATE::OVERFLOW:
+        ++m_overflowed;
+        return;
+    case POWER_STATE::SCALED:
+        break;
+    }
+    m_before += power.m_before;
+    m_after += power.m_after;
+    ++m_elements;
+}
+
+void POWER_TOTAL::add(const POWER_TOTAL& part) noexcept
+{
+    m_before += part.m_before;
+    m_after += part.m_after;
+    m_elements += part.m_elements;
+    m_left_out += part.m_left_out;
+    m_overflowed += part.m_overflowed;
+}
+
+POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
+{
+    POWER_TOTAL total;
+    for (const POWER_RECORD& power : element.m_power) {
+        total.add(power);
+    }
+    return total;
+}
+
+ELEMENT_ROW row_of(const BLOCK_RECORD& block, const ELEMENT_RECORD& element)
+{
+    ELEMENT_ROW row;
+    row.m_id = element.m_id;
+    row.m_block = block.m_instance;
+    row.m_path = element.m_instance_path ? *element.m_instance_path : block.m_instance;
+    row.m_class = block.m_class;
+    row.m_kind = element.m_kind;
+    row.m_is_top_level = element.m_is_top_level;
+    row.m_status = element.m_status;
+    row.m_power = power_of(element);
+    return row;
+}
+
 const char* status_text(ELEMENT_STATUS status) noexcept
 {
     switch (status) {

@@ -30,6 +30,10 @@ struct POWER_TOTAL
     std::size_t m_left_out = 0;
     std::size_t m_overflowed = 0;
 
+    // Adds a power, or counts it as left out.
+    void add(const POWER_RECORD& power) noexcept;
+    void add(const POWER_TOTAL& part) noexcept;
+
     // Whether the sums themselves went beyond the range of a double.
     bool sum_overflowed() const noexcept
     {
@@ -119,6 +123,11 @@ struct REPORT_HEADING
 // A status as a report for people names it: "ok", "internal error",
 // "skipped".
 const char* status_text(ELEMENT_STATUS status) noexcept;
+
+// The sum of an element's powers, over its rails.
+POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept;
+// The line of a table of elements of an element of `block`.
+ELEMENT_ROW row_of(const BLOCK_RECORD& block, const ELEMENT_RECORD& element);
 
 // Whether an element needs a reader's attention: it reported an internal
 // error, or one of its powers overflowed in the scaling.

@@ -1,22 +1,25 @@
 #!/usr/bin/env python3
-"""Validates design files against the design schema: validate_designs.py SCHEMA DESIGN..."""
+"""Validates JSON files against a schema: validate_json.py SCHEMA FILE...
+
+The suite checks the designs against the design schema and the JSON reports
+that the tests write against the report schema."""
 import json
 import sys
 
 import jsonschema
 
 
-def main(schema_path, design_paths):
+def main(schema_path, paths):
     with open(schema_path, encoding="utf-8") as schema_file:
         schema = json.load(schema_file)
     validator_class = jsonschema.validators.validator_for(schema)
     validator_class.check_schema(schema)
     validator = validator_class(schema)
     failed = False
-    for path in design_paths:
-        with open(path, encoding="utf-8") as design_file:
-            design = json.load(design_file)
-        for error in sorted(validator.iter_errors(design), key=lambda e: list(e.path)):
+    for path in paths:
+        with open(path, encoding="utf-8") as document_file:
+            document = json.load(document_file)
+        for error in sorted(validator.iter_errors(document), key=lambda e: list(e.path)):
             pointer = "".join("/" + str(step) for step in error.path)
             print(f"{path}: {pointer or '(document)'}: {error.message}")
             failed = True
