@@ -20,6 +20,7 @@ enum class REPORT_FORMAT
 {
     TEXT,
     JSON,
+    CSV,
 };
 
 // The format that the command line names "text", "json", ...

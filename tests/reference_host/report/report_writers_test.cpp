@@ -22,7 +22,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr REPORT_FORMAT FORMATS[] = {REPORT_FORMAT::TEXT, REPORT_FORMAT::JSON};
+constexpr REPORT_FORMAT FORMATS[] = {REPORT_FORMAT::TEXT, REPORT_FORMAT::JSON, REPORT_FORMAT::CSV};
 
 // Three blocks: one with an element that fails in annotate_toggle_rate,
 // whose power is then never scaled, and one whose power overflows in the
@@ -121,6 +121,12 @@ TEST(ReportWriters, NoFormatLetsAControlCharacterOrMarkupThrough)
     EXPECT_THAT(text, HasSubstr("block top/\\u001B[2J<b>x</b>&\"q\",y\\nz\n"));
     EXPECT_THAT(text, HasSubstr("description   A design\\u0007 to try the writers\n"));
     EXPECT_THAT(text, HasSubstr("top/pcie/zeb_0/\\u009B1m"));
+
+    // The CSV keeps the texts exact, quoted where RFC 4180 says.
+    const std::string csv = report(REPORT_FORMAT::CSV);
+    EXPECT_THAT(csv, HasSubstr("\r\n1,\"top/\x1b[2J<b>x</b>&\"\"q\"\",y\nz\","));
+    EXPECT_THAT(csv, HasSubstr(",\"top/pcie/zeb_0/\xc2\x9b"
+                               "1m\","));
 }
 
 TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
@@ -147,6 +153,10 @@ TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
     EXPECT_THAT(text, HasSubstr("power unit    mW, as the design declares\n"));
     EXPECT_THAT(text, HasSubstr("voltage unit  mV, assumed: the design declares none\n"));
     EXPECT_THAT(text, HasSubstr("3030  1.500e305 W  overflow       -\n"));
+
+    const std::string csv = report(REPORT_FORMAT::CSV);
+    EXPECT_THAT(csv, HasSubstr(",3030,overflow,1.5e+308,,,mW\r\n"));
+    EXPECT_THAT(csv, HasSubstr(",3030,not_scaled,4,,,mW\r\n"));
 }
 
 TEST(ReportWriters, TheTextShowsTheDetailOfWhatNeedsAttentionAndOfWhatIsAskedFor)
