@@ -4,6 +4,7 @@
 
 #include "reference_host/flow/progress_meter.h"
 #include "reference_host/report/csv_report.h"
+#include "reference_host/report/html_report.h"
 #include "reference_host/report/json_report.h"
 #include "reference_host/report/text_report.h"
 
@@ -27,10 +28,11 @@ struct FORMAT
 };
 
 // In the order of REPORT_FORMAT, the default first.
-constexpr std::array<FORMAT, 3> FORMATS = {{
+constexpr std::array<FORMAT, 4> FORMATS = {{
     {REPORT_FORMAT::TEXT, "text", &make<TEXT_REPORT>},
     {REPORT_FORMAT::JSON, "json", &make<JSON_REPORT>},
     {REPORT_FORMAT::CSV, "csv", &make<CSV_REPORT>},
+    {REPORT_FORMAT::HTML, "html", &make<HTML_REPORT>},
 }};
 
 const FORMAT& format_of(REPORT_FORMAT format) noexcept

@@ -21,6 +21,7 @@ enum class REPORT_FORMAT
     TEXT,
     JSON,
     CSV,
+    HTML,
 };
 
 // The format that the command line names "text", "json", ...

@@ -336,7 +336,7 @@ TEST_F(ReferenceHostCli, AnOverflowedScalingIsStatus4InEveryFormatAndAnInternalE
         std::string json = OVERFLOWING_DESIGN;
         json.replace(json.find("KIND"), 4, test_case.m_kind);
         const std::string path = design(json);
-        for (const char* format : {"text", "json", "csv"}) {
+        for (const char* format : {"text", "json", "csv", "html"}) {
             SCOPED_TRACE(testing::Message() << test_case.m_kind << " " << format);
             const fs::path output = m_folder / "report";
             std::vector<std::string> arguments{path, "--format", format, "--output",

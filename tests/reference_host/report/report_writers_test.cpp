@@ -22,7 +22,8 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr REPORT_FORMAT FORMATS[] = {REPORT_FORMAT::TEXT, REPORT_FORMAT::JSON, REPORT_FORMAT::CSV};
+constexpr REPORT_FORMAT FORMATS[] = {REPORT_FORMAT::TEXT, REPORT_FORMAT::JSON, REPORT_FORMAT::CSV,
+                                     REPORT_FORMAT::HTML};
 
 // Three blocks: one with an element that fails in annotate_toggle_rate,
 // whose power is then never scaled, and one whose power overflows in the
@@ -122,6 +123,12 @@ TEST(ReportWriters, NoFormatLetsAControlCharacterOrMarkupThrough)
     EXPECT_THAT(text, HasSubstr("description   A design\\u0007 to try the writers\n"));
     EXPECT_THAT(text, HasSubstr("top/pcie/zeb_0/\\u009B1m"));
 
+    const std::string html = report(REPORT_FORMAT::HTML, everything);
+    EXPECT_THAT(html, Not(HasSubstr("<b>")));
+    EXPECT_THAT(html, Not(HasSubstr("\x1b")));
+    EXPECT_THAT(html, HasSubstr("top/\\u001B[2J&lt;b&gt;x&lt;/b&gt;&amp;&quot;q&quot;,y\\nz"));
+    EXPECT_THAT(html, Not(HasSubstr("://"))) << "nothing to fetch";
+
     // The CSV keeps the texts exact, quoted where RFC 4180 says.
     const std::string csv = report(REPORT_FORMAT::CSV);
     EXPECT_THAT(csv, HasSubstr("\r\n1,\"top/\x1b[2J<b>x</b>&\"\"q\"\",y\nz\","));
@@ -157,6 +164,10 @@ TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
     const std::string csv = report(REPORT_FORMAT::CSV);
     EXPECT_THAT(csv, HasSubstr(",3030,overflow,1.5e+308,,,mW\r\n"));
     EXPECT_THAT(csv, HasSubstr(",3030,not_scaled,4,,,mW\r\n"));
+
+    const std::string html = report(REPORT_FORMAT::HTML);
+    EXPECT_THAT(html, HasSubstr("The sums leave out 1 power whose scaling overflowed"));
+    EXPECT_THAT(html, HasSubstr("data-v=\"Infinity\">overflow</td>"));
 }
 
 TEST(ReportWriters, TheTextShowsTheDetailOfWhatNeedsAttentionAndOfWhatIsAskedFor)
