@@ -322,6 +322,8 @@ void TEXT_REPORT::write_detail_note()
         m_output.write(", every one\n");
     } else if (m_selected_detailed == 0) {
         m_output.write(" with an internal error or an overflow\n");
+    } else if (m_flagged_detailed == 0) {
+        m_output.write(" that --instance selects\n");
     } else {
         m_output.print(": {} that --instance selects, {} with an internal error or an "
                        "overflow\n",

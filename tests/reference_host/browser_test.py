@@ -105,8 +105,13 @@ def main(host, design, screenshot):
     try:
         report_html = os.path.join(folder, "report.html")
         report_json = os.path.join(folder, "report.json")
-        run([host, design, "--format", "html", "--output", report_html])
-        run([host, design, "--format", "json", "--output", report_json])
+        # Run in the design's folder, so that the page names it as a user
+        # there would.
+        design_folder, design_name = os.path.split(os.path.abspath(design))
+        host = os.path.abspath(host)
+        screenshot = os.path.abspath(screenshot)
+        run([host, design_name, "--format", "html", "--output", report_html], cwd=design_folder)
+        run([host, design_name, "--format", "json", "--output", report_json], cwd=design_folder)
         with open(report_html, encoding="utf-8") as page_file:
             page = page_file.read()
         with open(report_json, encoding="utf-8") as json_file:
@@ -169,9 +174,10 @@ def main(host, design, screenshot):
         if os.path.exists(screenshot):
             os.remove(screenshot)
         run(chromium_command(os.path.join(folder, "profile-shot")) +
-            ["--window-size=1280,2300", "--hide-scrollbars", f"--screenshot={screenshot}",
+            ["--window-size=1200,2300", "--hide-scrollbars", f"--screenshot={screenshot}",
              "file://" + report_html], cwd=folder)
-        check(os.path.getsize(screenshot) > 10000, f"no screenshot at {screenshot}")
+        check(os.path.exists(screenshot) and os.path.getsize(screenshot) > 10000,
+              f"no screenshot at {screenshot}")
         print(f"the page loads, its chart and table hold the JSON report's {len(totals)} rails "
               f"and {len(elements)} elements; screenshot: {screenshot}")
     finally:
