@@ -149,7 +149,8 @@ public:
 
     const REPORT_HEADING& heading() const noexcept { return m_heading; }
 
-    // The blocks in the design's order, each with its elements.
+    // The blocks in the design's order, each with its elements; none when
+    // the builder handed them on as they came (REPORT_BUILDER::set_block_sink).
     const std::vector<BLOCK_RECORD>& blocks() const noexcept { return m_blocks; }
     std::size_t block_count() const noexcept { return m_block_count; }
 

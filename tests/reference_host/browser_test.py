@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+import validate_json
+
 # Catches every error of the page's own script, which runs after it.
 ERROR_CATCHER = """<script>
 window.browserTestErrors = [];
@@ -69,6 +71,13 @@ PROBE = """<script>
 """
 
 
+
+def check_schema(report):
+    """Fails unless `report` follows the JSON report's schema."""
+    refused = validate_json.problems(validate_json.REPORT_SCHEMA, report)
+    if refused:
+        fail("the JSON report does not follow its schema: " + "; ".join(refused[:5]))
+
 def fail(message):
     print(f"FAIL: {message}", file=sys.stderr)
     sys.exit(1)
@@ -116,6 +125,7 @@ def main(host, design, screenshot):
             page = page_file.read()
         with open(report_json, encoding="utf-8") as json_file:
             report = json.load(json_file)
+        check_schema(report)
         check("://" not in page and not re.search(r"\b(src|href)=", page),
               "the page refers to something outside itself")
 

@@ -15,9 +15,18 @@ import subprocess
 import sys
 import tempfile
 
+import validate_json
+
 COLUMNS = ["id", "block", "instance_path", "class", "role", "kind", "kind_text", "status",
            "rail", "state", "before", "after", "factor", "unit"]
 
+
+
+def check_schema(report):
+    """Fails unless `report` follows the JSON report's schema."""
+    refused = validate_json.problems(validate_json.REPORT_SCHEMA, report)
+    if refused:
+        fail("the JSON report does not follow its schema: " + "; ".join(refused[:5]))
 
 def fail(message):
     print(f"FAIL: {message}", file=sys.stderr)
@@ -42,7 +51,9 @@ def main(host, status, design, options):
     folder = tempfile.mkdtemp(prefix="pe-kv-csv-test.")
     try:
         with open(report(host, design, status, options, "json", folder), encoding="utf-8") as f:
-            elements = json.load(f)["elements"]
+            json_report = json.load(f)
+        check_schema(json_report)
+        elements = json_report["elements"]
         # RFC 4180 keeps line breaks inside quoted fields: the file is read
         # with newline="" as the csv module asks.
         with open(report(host, design, status, options, "csv", folder), encoding="utf-8",
