@@ -14,11 +14,6 @@ namespace pe_kv_host {
 
 namespace {
 
-std::string exact(double value)
-{
-    return std::isfinite(value) ? fmt::format("{}", value) : std::string();
-}
-
 std::string number_cell(const std::string& text)
 {
     return "<td class=\"number\">" + text + "</td>";
@@ -280,17 +275,18 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
     const bool needs_attention =
         row.m_status == ELEMENT_STATUS::INTERNAL_ERROR || power.m_overflowed != 0;
     // An overflowed power is beyond every number: it sorts above them.
-    const std::string after = power.m_overflowed != 0
-                                  ? "<td class=\"number\" data-v=\"Infinity\">overflow</td>"
-                                  : fmt::format("<td class=\"number\" data-v=\"{}\">{}</td>",
-                                                exact(power.m_after), numbers.power(power.m_after));
+    const std::string after =
+        power.m_overflowed != 0
+            ? "<td class=\"number\" data-v=\"Infinity\">overflow</td>"
+            : fmt::format("<td class=\"number\" data-v=\"{}\">{}</td>", exact_number(power.m_after),
+                          numbers.power(power.m_after));
     output.print(
         "<tr{}><td class=\"number\" data-v=\"{}\">#{}</td><td>{}</td><td>{}</td>"
         "<td>{}</td><td class=\"status\">{}</td>"
         "<td class=\"number\" data-v=\"{}\">{}</td>{}<td class=\"error\">{}</td></tr>\n",
         needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
         html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START), element_class_name(row.m_class),
-        html_text(texts(row.m_kind)), status_text(row.m_status), exact(power.m_before),
+        html_text(texts(row.m_kind)), status_text(row.m_status), exact_number(power.m_before),
         numbers.power(power.m_before), after,
         error == nullptr ? std::string()
                          : fmt::format("{}: {}: {}:{}: {}", operation_name(error->m_operation),

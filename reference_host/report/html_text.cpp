@@ -1,5 +1,9 @@
 #include "reference_host/report/html_text.h"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
 namespace pe_kv_host {
 
 std::string html_text(std::string_view text, std::size_t limit, CUT cut)
@@ -30,6 +34,11 @@ std::string html_text(std::string_view text, std::size_t limit, CUT cut)
         }
     }
     return escaped;
+}
+
+std::string exact_number(double value)
+{
+    return std::isfinite(value) ? fmt::format("{}", value) : std::string();
 }
 
 } // namespace pe_kv_host

@@ -13,4 +13,9 @@ namespace pe_kv_host {
 std::string html_text(std::string_view text, std::size_t limit = SHOWN_TEXT_LIMIT,
                       CUT cut = CUT::END);
 
+// A number exactly, in the shortest form that reads back to the same double,
+// for a data attribute that a program or the page's script reads; empty for
+// one that is not finite.
+std::string exact_number(double value);
+
 } // namespace pe_kv_host

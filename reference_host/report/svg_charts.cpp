@@ -26,13 +26,6 @@ constexpr double VALUE_WIDTH = 170.0;
 // A chart's names are cut shorter than a table's.
 constexpr std::size_t CHART_NAME_LIMIT = 40;
 
-// A number exactly, for a data attribute that a program reads back; none
-// for one that is not finite.
-std::string exact(double value)
-{
-    return std::isfinite(value) ? fmt::format("{}", value) : std::string();
-}
-
 // The length of a bar for `value` in a chart whose longest is `full` for
 // `largest`: none for a value that is not a positive number.
 double bar_length(double value, double largest, double full)
@@ -90,7 +83,7 @@ std::string rail_chart(const REPORT_MODEL& model, const READABLE_NUMBERS& number
             "<rect class=\"after\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.0f}\" height=\"{:.1f}\"/>\n"
             "<text class=\"value\" x=\"{:.1f}\" y=\"{:.1f}\">{}</text>"
             "<text class=\"label\" x=\"{:.1f}\" y=\"{:.1f}\">{}{}</text></g>\n",
-            rail.m_rail, exact(power.m_before), exact(power.m_after), rail.m_rail,
+            rail.m_rail, exact_number(power.m_before), exact_number(power.m_after), rail.m_rail,
             numbers.power(power.m_before), numbers.power(power.m_after),
             power.complete() ? "" : " (some powers left out)", before_x, baseline - before,
             RAIL_BAR, before, after_x, baseline - after, RAIL_BAR, after, x + RAIL_GROUP / 2,
@@ -126,7 +119,7 @@ std::string share_chart(const std::string& id, const std::string& label,
             "<text class=\"name\" x=\"{3:.0f}\" y=\"{4:.1f}\">{5}</text>"
             "<rect class=\"after\" x=\"{6:.0f}\" y=\"{7:.1f}\" width=\"{8:.1f}\" height=\"14\"/>"
             "<text x=\"{9:.1f}\" y=\"{4:.1f}\">{2}</text></g>\n",
-            html_text(bar.m_name), exact(bar.m_power.m_after), value, NAME_WIDTH - 8, y + 12,
+            html_text(bar.m_name), exact_number(bar.m_power.m_after), value, NAME_WIDTH - 8, y + 12,
             html_text(bar.m_name, CHART_NAME_LIMIT, CUT::START), NAME_WIDTH, y + 1,
             bar_length(bar.m_power.m_after, largest, BAR_WIDTH),
             NAME_WIDTH + bar_length(bar.m_power.m_after, largest, BAR_WIDTH) + 6);
