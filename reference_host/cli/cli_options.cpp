@@ -16,6 +16,7 @@
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/help_formatter.h"
 #include "reference_host/cli/option_checks.h"
+#include "reference_host/cli/report_cli_options.h"
 #include "reference_host/design/design_reader.h"
 #include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
@@ -120,6 +121,7 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                std::numeric_limits<int>::max()))
         ->type_name("N")
         ->check(integer_from_to(0, std::numeric_limits<int>::max()));
+    add_report_options(app, options.m_report);
     app.add_flag("--timings", options.m_timings,
                  "Show the time and peak memory of loading, the flow and the report on "
                  "standard error");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "reference_host/report/report_format.h"
+#include "reference_host/report/report_options.h"
 
 namespace pe_kv_host {
 
@@ -16,6 +17,7 @@ struct CLI_OPTIONS
     bool m_keep_going = false;
     int m_debug_level = 0;
     bool m_timings = false;
+    REPORT_OPTIONS m_report;
 };
 
 // The options of the command line, or none when the run ends here (--help,

@@ -15,6 +15,10 @@ enum EXIT_STATUS : int
     // An element reported an internal error: the run stopped at it, with
     // nothing written, or with --keep-going the report records it.
     EXIT_STATUS_INTERNAL_ERROR = 3,
+    // The report was written, but the VID-max scaling of a power overflowed:
+    // the report records it, and its sums leave it out. An internal error
+    // too is status 3.
+    EXIT_STATUS_OVERFLOW = 4,
 };
 
 // What each status means, as --help (and from it the manual page) lists it.
@@ -32,6 +36,9 @@ inline constexpr EXIT_STATUS_MEANING EXIT_STATUS_MEANINGS[] = {
     {EXIT_STATUS_INTERNAL_ERROR,
      "An element reported an internal error: the run stopped at the first, with nothing "
      "written, or with --keep-going the report records each."},
+    {EXIT_STATUS_OVERFLOW, "The report was written, but the VID-max scaling of a power "
+                           "overflowed: the report records it, and its sums leave it out. An "
+                           "internal error too is status 3."},
 };
 
 } // namespace pe_kv_host

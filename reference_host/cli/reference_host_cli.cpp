@@ -48,11 +48,11 @@ void print_stopped(const FLOW_STOPPED& stopped)
 void write_output(const CLI_OPTIONS& options, const REPORT_MODEL& model, PROGRESS_METER& progress)
 {
     if (!options.m_output) {
-        write_report(model, options.m_format, stdout, &progress);
+        write_report(model, options.m_format, stdout, &progress, options.m_report);
         return;
     }
     ATOMIC_OUTPUT_FILE file(*options.m_output);
-    write_report(model, options.m_format, file.stream(), &progress);
+    write_report(model, options.m_format, file.stream(), &progress, options.m_report);
     file.commit();
 }
 
@@ -74,8 +74,8 @@ int run(const CLI_OPTIONS& options)
     timer.done("load");
     REPORT_MODEL model;
     try {
-        model =
-            report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{options.m_keep_going, &progress}), design);
+        model = report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{options.m_keep_going, &progress}),
+                           design, options.m_design, options.m_report.m_top);
     } catch (const FLOW_STOPPED& stopped) {
         progress.finish();
         print_stopped(stopped);
@@ -90,6 +90,13 @@ int run(const CLI_OPTIONS& options)
         fmt::print(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM, errors,
                    errors == 1 ? "" : "s");
         return EXIT_STATUS_INTERNAL_ERROR;
+    }
+    if (const std::size_t overflows = model.overflows()) {
+        fmt::print(stderr,
+                   "{}: {} power{} overflowed in the VID-max scaling, recorded in the "
+                   "report\n",
+                   PROGRAM, overflows, overflows == 1 ? "" : "s");
+        return EXIT_STATUS_OVERFLOW;
     }
     return EXIT_STATUS_SUCCESS;
 }

@@ -4,15 +4,22 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "reference_host/design/design_block.h"
+#include "reference_host/design/design_units.h"
 
 namespace pe_kv_host {
 
 struct DESIGN
 {
     std::vector<DESIGN_BLOCK> m_blocks;
+    // The document's own: its note for the reader, and the units of its
+    // numbers.
+    std::optional<std::string> m_description;
+    DESIGN_UNITS m_units;
 
     std::size_t element_count() const noexcept;
 };

@@ -31,6 +31,14 @@ public:
     std::optional<DESIGN_BLOCK> next_block();
 
     const std::string& name() const noexcept { return m_name; }
+    // What the document gives besides its blocks: the units once the first
+    // block is read (they come before the blocks), the description for
+    // certain once next_block() has returned none.
+    const std::optional<std::string>& description() const noexcept
+    {
+        return m_reader.description();
+    }
+    const DESIGN_UNITS& units() const noexcept { return m_reader.units(); }
 
 private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_owned;

@@ -20,6 +20,8 @@ DESIGN read_all(READER& reader, const std::function<void()>& on_block)
             on_block();
         }
     }
+    design.m_description = reader.description();
+    design.m_units = reader.units();
     return design;
 }
 

@@ -15,13 +15,54 @@ namespace pe_kv_host {
 
 namespace {
 
-void read_format_version(JSON_VALUE value)
+int read_format_version(JSON_VALUE value)
 {
     const std::int32_t version = value.int32();
-    if (version != DESIGN_FORMAT_VERSION) {
-        value.fail(fmt::format("unsupported format version {}: expected {}", version,
-                               DESIGN_FORMAT_VERSION));
+    if (version < OLDEST_DESIGN_FORMAT_VERSION || version > DESIGN_FORMAT_VERSION) {
+        value.fail(fmt::format("unsupported format version {}: expected {} to {}", version,
+                               OLDEST_DESIGN_FORMAT_VERSION, DESIGN_FORMAT_VERSION));
     }
+    return version;
+}
+
+template <class UNIT>
+UNIT read_unit(JSON_VALUE value, std::optional<UNIT> (*from_name)(std::string_view) noexcept,
+               const std::string& names, const char* what)
+{
+    const std::string_view name = value.string();
+    const std::optional<UNIT> unit = from_name(name);
+    if (!unit) {
+        value.fail(fmt::format("unknown {} unit \"{}\"; expected one of: {}", what,
+                               readable_text(name), names));
+    }
+    return *unit;
+}
+
+DESIGN_UNITS read_units(JSON_VALUE value)
+{
+    static const JSON_FIELDS FIELDS("the units, an object", {"power", "voltage", "description"});
+    enum
+    {
+        POWER,
+        VOLTAGE,
+        DESCRIPTION,
+    };
+    DESIGN_UNITS units;
+    value.fields(FIELDS, [&](std::size_t field, JSON_VALUE child) {
+        switch (field) {
+        case POWER:
+            units.m_power = read_unit(child, &power_unit_from_name, power_unit_names(), "power");
+            return;
+        case VOLTAGE:
+            units.m_voltage =
+                read_unit(child, &voltage_unit_from_name, voltage_unit_names(), "voltage");
+            return;
+        case DESCRIPTION:
+            child.string();
+            return;
+        }
+    });
+    return units;
 }
 
 ELEMENT_CLASS read_class(JSON_VALUE value)
@@ -118,14 +159,18 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
 }
 
 const JSON_FIELDS DOCUMENT_FIELDS("the design, an object",
-                                  {"format_version", "blocks", "description"},
+                                  {"format_version", "blocks", "description", "units"},
                                   {"format_version", "blocks"});
 enum
 {
     FORMAT_VERSION,
     BLOCKS,
     DESCRIPTION,
+    UNITS,
 };
+
+// The first version whose documents may give the units.
+constexpr int UNITS_FORMAT_VERSION = 2;
 
 } // namespace
 
@@ -162,7 +207,7 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
         switch (DOCUMENT_FIELDS.claim(member->m_key.m_name, m_given, value.path(),
                                       member->m_key.m_place)) {
         case FORMAT_VERSION:
-            read_format_version(value);
+            m_format_version = read_format_version(value);
             break;
         case BLOCKS:
             // The version says how to read the rest, so it comes first.
@@ -175,7 +220,27 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
             m_in_blocks = true;
             break;
         case DESCRIPTION:
-            value.string();
+            m_description = std::string(value.string());
+            break;
+        case UNITS:
+            // A reader of an older version would refuse the member; the
+            // version says that the file may hold it.
+            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
+                fail_at(m_stream.root_path(), member->m_key.m_place,
+                        "missing required field \"format_version\"");
+            }
+            if (m_format_version < UNITS_FORMAT_VERSION) {
+                fail_at(value.path(), member->m_key.m_place,
+                        fmt::format("\"units\" needs format version {}; the file gives {}",
+                                    UNITS_FORMAT_VERSION, m_format_version));
+            }
+            // The units say how to read the blocks' numbers, so they come
+            // first; a report may then lay a block out as it comes.
+            if (JSON_FIELDS::has(m_given, BLOCKS)) {
+                fail_at(value.path(), member->m_key.m_place,
+                        "\"units\" must come before \"blocks\"");
+            }
+            m_units = read_units(value);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "reference_host/design/design_block.h"
+#include "reference_host/design/design_units.h"
 #include "reference_host/json/json_fields.h"
 #include "reference_host/json/json_input.h"
 #include "reference_host/json/json_object_stream.h"
@@ -13,8 +14,10 @@
 
 namespace pe_kv_host {
 
-// The version of the design file format that this host reads.
-constexpr int DESIGN_FORMAT_VERSION = 1;
+// The versions of the design file format that this host reads: version 2
+// added the units; a file of version 1 reads as it always did.
+constexpr int DESIGN_FORMAT_VERSION = 2;
+constexpr int OLDEST_DESIGN_FORMAT_VERSION = 1;
 
 // Reads a design file one block at a time: a design of any size is read with
 // the memory of a window of the file and of its largest block. The format
@@ -33,6 +36,12 @@ public:
     // the whole file has then been read and checked.
     std::optional<DESIGN_BLOCK> next_block();
 
+    // What the document gives besides its blocks: the units come before
+    // the first block, the description may come anywhere and is known for
+    // certain once next_block() has returned none.
+    const std::optional<std::string>& description() const noexcept { return m_description; }
+    const DESIGN_UNITS& units() const noexcept { return m_units; }
+
 private:
     std::optional<DESIGN_BLOCK> read_next_block();
     DESIGN_BLOCK add_block(JSON_VALUE value);
@@ -43,6 +52,9 @@ private:
     JSON_OBJECT_STREAM m_stream;
     std::string m_file_name;
     JSON_FIELDS::SET m_given = 0;
+    int m_format_version = 0;
+    std::optional<std::string> m_description;
+    DESIGN_UNITS m_units;
     bool m_in_blocks = false;
     // Each block instance has a path of its own.
     std::unordered_set<std::string> m_instances;

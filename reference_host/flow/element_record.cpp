@@ -17,6 +17,19 @@ const char* status_name(ELEMENT_STATUS status) noexcept
     return "?";
 }
 
+const char* power_state_name(POWER_STATE state) noexcept
+{
+    switch (state) {
+    case POWER_STATE::NOT_SCALED:
+        return "not_scaled";
+    case POWER_STATE::SCALED:
+        return "scaled";
+    case POWER_STATE::OVERFLOW:
+        return "overflow";
+    }
+    return "?";
+}
+
 const std::string& TOGGLE_RATE_RECORD::frequency() const noexcept
 {
     static const std::string NONE;
@@ -37,7 +50,7 @@ IPPWRMOD_CALLS::IPPWRMOD_CALLS(const std::vector<bool>& calls)
 
 std::optional<double> POWER_RECORD::factor() const noexcept
 {
-    if (!m_scaled || m_before == 0.0) {
+    if (m_state != POWER_STATE::SCALED || m_before == 0.0) {
         return std::nullopt;
     }
     const double quotient = m_after / m_before;

@@ -63,18 +63,34 @@ private:
     std::unique_ptr<std::vector<bool>> m_more;
 };
 
+// What became of a rail power in the VID-max scaling.
+enum class POWER_STATE : std::uint8_t
+{
+    // The scaling did not run or did not complete: its element failed, or
+    // was skipped, first.
+    NOT_SCALED,
+    SCALED,
+    // The scaling completed, but its result is beyond the range of a double:
+    // no number to report or to sum.
+    OVERFLOW,
+};
+constexpr std::size_t POWER_STATE_COUNT = 3;
+
+// "not_scaled", "scaled", "overflow".
+const char* power_state_name(POWER_STATE state) noexcept;
+
 struct POWER_RECORD
 {
     std::int32_t m_rail = 0;
-    // Whether the scaling completed and m_after holds its result.
-    bool m_scaled = false;
+    POWER_STATE m_state = POWER_STATE::NOT_SCALED;
     double m_before = 0.0;
+    // The scaling's result, as it came: infinite when it overflowed.
     double m_after = 0.0;
 
-    // The scaled power, when the scaling completed.
+    // The scaled power, when the scaling completed within range.
     std::optional<double> after() const noexcept
     {
-        return m_scaled ? std::optional<double>(m_after) : std::nullopt;
+        return m_state == POWER_STATE::SCALED ? std::optional<double>(m_after) : std::nullopt;
     }
     // after / before, when both are known and the quotient is a number.
     std::optional<double> factor() const noexcept;

@@ -1,6 +1,7 @@
 #include "reference_host/flow/flow_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "host/msg_debug_log.h"
@@ -160,7 +161,8 @@ bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
                                 double scaled = power.m_before;
                                 object.scale_dynamic_power_at_vid_max(kind(power.m_rail), scaled);
                                 power.m_after = scaled;
-                                power.m_scaled = true;
+                                power.m_state = std::isfinite(scaled) ? POWER_STATE::SCALED
+                                                                      : POWER_STATE::OVERFLOW;
                             }
                         });
                })) {
@@ -239,7 +241,7 @@ void FLOW_RUN::build_graph()
         std::vector<POWER_RECORD>& powers = m_elements[index].m_power;
         powers.reserve(element.m_power.size());
         for (const auto& [rail, power] : element.m_power) {
-            powers.push_back(POWER_RECORD{rail, false, power, 0.0});
+            powers.push_back(POWER_RECORD{rail, POWER_STATE::NOT_SCALED, power, 0.0});
         }
     });
 }

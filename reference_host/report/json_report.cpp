@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "reference_host/flow/progress_meter.h"
 #include "reference_host/report/json_writer.h"
 #include "reference_host/report/kind_texts.h"
 
@@ -70,6 +69,8 @@ void write_power(JSON_WRITER& json, const ELEMENT_RECORD& element)
         json.begin_object();
         json.literal_key("rail");
         json.value(power.m_rail);
+        json.literal_key("state");
+        json.value(power_state_name(power.m_state));
         json.literal_key("before");
         json.value(power.m_before);
         json.literal_key("after");
@@ -174,46 +175,107 @@ void write_element(JSON_WRITER& json, const BLOCK_RECORD& block, const ELEMENT_R
     json.end_object();
 }
 
+void write_program(JSON_WRITER& json)
+{
+    json.literal_key("program");
+    json.begin_object();
+    json.literal_key("name");
+    json.value("pe-kv-host");
+    json.literal_key("version");
+    json.value(program_version());
+    json.end_object();
+}
+
+void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
+{
+    json.literal_key("design");
+    json.begin_object();
+    json.literal_key("file");
+    json.value(heading.m_design_file);
+    json.literal_key("description");
+    json.value(heading.m_description);
+    const DESIGN_UNITS& units = heading.m_units;
+    json.literal_key("units");
+    json.begin_object();
+    json.literal_key("power");
+    json.value(unit_name(units.power()));
+    json.literal_key("voltage");
+    json.value(unit_name(units.voltage()));
+    json.literal_key("toggle_rate");
+    json.value("Mtr/s");
+    json.literal_key("assumed");
+    json.begin_array();
+    if (!units.m_power) {
+        json.value("power");
+    }
+    if (!units.m_voltage) {
+        json.value("voltage");
+    }
+    json.end_array();
+    json.end_object();
+    json.end_object();
+}
+
 } // namespace
 
-void write_json_report(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress)
+JSON_REPORT::JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS&, const DESIGN_UNITS&)
+    : m_json(output, 2)
+{}
+
+void JSON_REPORT::begin()
 {
-    // An element or a total a line: a diff of two reports shows which changed.
-    JSON_WRITER json(output, 2);
-    json.begin_object();
-    json.literal_key("format_version");
-    json.value(JSON_REPORT_FORMAT_VERSION);
-    json.literal_key("elements");
-    json.begin_array();
-    KIND_TEXTS texts;
-    for (const BLOCK_RECORD& block : model.blocks()) {
-        for (const ELEMENT_RECORD& element : block.m_elements) {
-            write_element(json, block, element, texts);
-            if (progress != nullptr) {
-                progress->step();
-            }
-        }
+    if (m_begun) {
+        return;
     }
-    json.end_array();
-    json.literal_key("totals");
-    json.begin_array();
+    m_begun = true;
+    m_json.begin_object();
+    m_json.literal_key("format_version");
+    m_json.value(JSON_REPORT_FORMAT_VERSION);
+    m_json.literal_key("elements");
+    m_json.begin_array();
+}
+
+void JSON_REPORT::block(const BLOCK_RECORD& block)
+{
+    begin();
+    for (const ELEMENT_RECORD& element : block.m_elements) {
+        write_element(m_json, block, element, m_texts);
+    }
+}
+
+void JSON_REPORT::finish(const REPORT_MODEL& model)
+{
+    begin();
+    m_json.end_array();
+    m_json.literal_key("totals");
+    m_json.begin_array();
     for (const RAIL_TOTAL& total : model.rail_totals()) {
-        json.begin_object();
-        json.literal_key("rail");
-        json.value(total.m_rail);
-        json.literal_key("elements");
-        json.value(total.m_power.m_elements);
-        json.literal_key("before");
-        json.value(total.m_power.m_before);
-        json.literal_key("after");
-        json.value(total.m_power.m_after);
-        json.end_object();
+        m_json.begin_object();
+        m_json.literal_key("rail");
+        m_json.value(total.m_rail);
+        m_json.literal_key("elements");
+        m_json.value(total.m_power.m_elements);
+        m_json.literal_key("before");
+        m_json.value(total.m_power.m_before);
+        m_json.literal_key("after");
+        m_json.value(total.m_power.m_after);
+        m_json.literal_key("left_out");
+        m_json.value(total.m_power.m_left_out);
+        m_json.literal_key("overflowed");
+        m_json.value(total.m_power.m_overflowed);
+        m_json.literal_key("sum_overflowed");
+        m_json.value(total.m_power.sum_overflowed());
+        m_json.end_object();
     }
-    json.end_array();
-    json.literal_key("internal_errors");
-    json.value(model.internal_errors());
-    json.end_object();
-    json.end_document();
+    m_json.end_array();
+    m_json.literal_key("internal_errors");
+    m_json.value(model.internal_errors());
+    m_json.literal_key("overflows");
+    m_json.value(model.overflows());
+    write_program(m_json);
+    write_design(m_json, model.heading());
+    m_json.end_object();
+    m_json.end_document();
 }
 
 } // namespace pe_kv_host

@@ -1,18 +1,39 @@
 #pragma once
 
-#include "reference_host/report/report_model.h"
+#include <cstddef>
+
+#include "reference_host/design/design_units.h"
+#include "reference_host/report/json_writer.h"
+#include "reference_host/report/kind_texts.h"
+#include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
+#include "reference_host/report/report_writer.h"
 
 namespace pe_kv_host {
 
-class PROGRESS_METER;
+// The version of the JSON report's format. Version 2 added the power
+// entries' state, the totals' counts of the powers left out, the overflows,
+// the program and the design with its units.
+constexpr int JSON_REPORT_FORMAT_VERSION = 2;
 
-// The version of the JSON report's format.
-constexpr int JSON_REPORT_FORMAT_VERSION = 1;
+// The report as JSON, for programs and golden files: every element as its
+// block comes, then the totals per rail, the counts, the program and the
+// design. Every number exact.
+class JSON_REPORT : public REPORT_WRITER
+{
+public:
+    JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-// The report as JSON, for programs and golden files: every element, the
-// totals per rail and the count of internal errors. A step of `progress`
-// per element.
-void write_json_report(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress);
+    void block(const BLOCK_RECORD& block) override;
+    void finish(const REPORT_MODEL& model) override;
+
+private:
+    void begin();
+
+    // An element or a total a line: a diff of two reports shows which changed.
+    JSON_WRITER m_json;
+    KIND_TEXTS m_texts;
+    bool m_begun = false;
+};
 
 } // namespace pe_kv_host

@@ -13,4 +13,10 @@ const std::string& KIND_TEXTS::operator()(std::int32_t kind)
     return found->second;
 }
 
+std::string KIND_TEXTS::with_number(std::int32_t kind)
+{
+    const std::string& text = (*this)(kind);
+    return text.find('(') == std::string::npos ? text + " (" + std::to_string(kind) + ")" : text;
+}
+
 } // namespace pe_kv_host

@@ -12,6 +12,9 @@ class KIND_TEXTS
 {
 public:
     const std::string& operator()(std::int32_t kind);
+    // The same, with the number after a kind that has a name of its own:
+    // "GRX_MICRO_TNODES_Z1545A (8292)", "GRX_MICRO_TNODES_ENUM(8332)".
+    std::string with_number(std::int32_t kind);
 
 private:
     std::unordered_map<std::int32_t, std::string> m_texts;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,15 +9,28 @@
 #include "reference_host/flow/element_record.h"
 #include "reference_host/flow/engine_flow.h"
 #include "reference_host/report/report_model.h"
+#include "reference_host/report/report_options.h"
 
 namespace pe_kv_host {
 
 // Builds the report model from the records of a run, taken one at a time in
 // the design's order, and keeps its sums and counts up to date with each:
-// a run may hand them over block by block.
+// a run may hand them over block by block. What it keeps besides the
+// blocks' records is bounded: sums, counts, and the few blocks and elements
+// that the reports list one by one.
 class REPORT_BUILDER
 {
 public:
+    // `top`: how many of the highest blocks and elements to list.
+    explicit REPORT_BUILDER(std::size_t top = REPORT_OPTIONS::DEFAULT_TOP);
+
+    void set_heading(REPORT_HEADING heading) { m_model.m_heading = std::move(heading); }
+    // Hands each block, once its records are all in, to `sink` and then
+    // lets its records go: the model keeps no block, and a run's memory
+    // stays that of its sums and of the few elements listed. By default the
+    // model keeps every block's records.
+    using BLOCK_SINK = std::function<void(const BLOCK_RECORD& block)>;
+    void set_block_sink(BLOCK_SINK sink) { m_sink = std::move(sink); }
     // Starts the next block; the records of its `elements` elements follow.
     void begin_block(std::string instance, ELEMENT_CLASS element_class, std::size_t elements = 0);
     // The record of the current block's next element.
@@ -24,14 +39,30 @@ public:
 
 private:
     POWER_TOTAL& rail_total(std::int32_t rail);
+    void count_error(const INTERNAL_ERROR_RECORD& error, int id);
+    void offer_element(const BLOCK_RECORD& block, const ELEMENT_RECORD& record,
+                       const POWER_TOTAL& power);
+    // Takes the sums of the block last begun, which is complete.
+    void close_block();
+    void keep_block(BLOCK_TOTAL total, const std::string& instance);
 
     REPORT_MODEL m_model;
+    std::size_t m_top;
+    std::size_t m_listed;
+    bool m_block_open = false;
+    BLOCK_SINK m_sink;
     // The rails in the order first met, to be sorted at the end.
     std::vector<RAIL_TOTAL> m_rails;
+    // Heaps whose front is the lowest of those kept, which a higher one
+    // replaces; sorted at the end.
+    std::vector<BLOCK_TOTAL> m_blocks;
+    std::vector<ELEMENT_ROW> m_elements;
 };
 
 // Runs `design` through `flow` and builds the model of the run from the
-// records as the flow hands them over. A flow that stops throws FLOW_STOPPED.
-REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design);
+// records as the flow hands them over, with the design's description and
+// units in the heading. A flow that stops throws FLOW_STOPPED.
+REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design, std::string design_file = {},
+                        std::size_t top = REPORT_OPTIONS::DEFAULT_TOP);
 
 } // namespace pe_kv_host

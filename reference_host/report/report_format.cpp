@@ -3,6 +3,8 @@
 #include <array>
 
 #include "reference_host/flow/progress_meter.h"
+#include "reference_host/report/csv_report.h"
+#include "reference_host/report/html_report.h"
 #include "reference_host/report/json_report.h"
 #include "reference_host/report/text_report.h"
 
@@ -10,17 +12,27 @@ namespace pe_kv_host {
 
 namespace {
 
+template <class WRITER>
+std::unique_ptr<REPORT_WRITER> make(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
+                                    const DESIGN_UNITS& units)
+{
+    return std::make_unique<WRITER>(output, options, units);
+}
+
 struct FORMAT
 {
     REPORT_FORMAT m_format;
     const char* m_name;
-    void (*m_write)(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress);
+    std::unique_ptr<REPORT_WRITER> (*m_make)(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
+                                             const DESIGN_UNITS& units);
 };
 
 // In the order of REPORT_FORMAT, the default first.
-constexpr std::array<FORMAT, 2> FORMATS = {{
-    {REPORT_FORMAT::TEXT, "text", &write_text_report},
-    {REPORT_FORMAT::JSON, "json", &write_json_report},
+constexpr std::array<FORMAT, 4> FORMATS = {{
+    {REPORT_FORMAT::TEXT, "text", &make<TEXT_REPORT>},
+    {REPORT_FORMAT::JSON, "json", &make<JSON_REPORT>},
+    {REPORT_FORMAT::CSV, "csv", &make<CSV_REPORT>},
+    {REPORT_FORMAT::HTML, "html", &make<HTML_REPORT>},
 }};
 
 const FORMAT& format_of(REPORT_FORMAT format) noexcept
@@ -49,14 +61,31 @@ std::vector<std::string> report_format_names()
     return names;
 }
 
+std::unique_ptr<REPORT_WRITER> make_report_writer(REPORT_FORMAT format, REPORT_OUTPUT& output,
+                                                  const REPORT_OPTIONS& options,
+                                                  const DESIGN_UNITS& units)
+{
+    return format_of(format).m_make(output, options, units);
+}
+
 void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, std::FILE* stream,
-                  PROGRESS_METER* progress)
+                  PROGRESS_METER* progress, const REPORT_OPTIONS& options)
 {
     REPORT_OUTPUT output(stream);
     if (progress != nullptr) {
         progress->phase("writing the report, elements", model.element_count());
     }
-    format_of(format).m_write(model, output, progress);
+    const std::unique_ptr<REPORT_WRITER> writer =
+        make_report_writer(format, output, options, model.heading().m_units);
+    for (const BLOCK_RECORD& block : model.blocks()) {
+        writer->block(block);
+        if (progress != nullptr) {
+            for (std::size_t element = 0; element < block.m_elements.size(); ++element) {
+                progress->step();
+            }
+        }
+    }
+    writer->finish(model);
     output.flush();
 }
 

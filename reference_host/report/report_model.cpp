@@ -2,11 +2,100 @@
 
 namespace pe_kv_host {
 
+void POWER_TOTAL::add(const POWER_RECORD& power) noexcept
+{
+    switch (power.m_state) {
+    case POWER_STATE::NOT_SCALED:
+        ++m_left_out;
+        return;
+    case POWER_STATE::OVERFLOW:
+        ++m_overflowed;
+        return;
+    case POWER_STATE::SCALED:
+        break;
+    }
+    m_before += power.m_before;
+    m_after += power.m_after;
+    ++m_elements;
+}
+
+void POWER_TOTAL::add(const POWER_TOTAL& part) noexcept
+{
+    m_before += part.m_before;
+    m_after += part.m_after;
+    m_elements += part.m_elements;
+    m_left_out += part.m_left_out;
+    m_overflowed += part.m_overflowed;
+}
+
+POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
+{
+    POWER_TOTAL total;
+    for (const POWER_RECORD& power : element.m_power) {
+        total.add(power);
+    }
+    return total;
+}
+
+ELEMENT_ROW row_of(const BLOCK_RECORD& block, const ELEMENT_RECORD& element)
+{
+    ELEMENT_ROW row;
+    row.m_id = element.m_id;
+    row.m_block = block.m_instance;
+    row.m_path = element.m_instance_path ? *element.m_instance_path : block.m_instance;
+    row.m_class = block.m_class;
+    row.m_kind = element.m_kind;
+    row.m_is_top_level = element.m_is_top_level;
+    row.m_status = element.m_status;
+    row.m_power = power_of(element);
+    return row;
+}
+
+const char* status_text(ELEMENT_STATUS status) noexcept
+{
+    switch (status) {
+    case ELEMENT_STATUS::OK:
+        return "ok";
+    case ELEMENT_STATUS::INTERNAL_ERROR:
+        return "internal error";
+    case ELEMENT_STATUS::SKIPPED:
+        return "skipped";
+    }
+    return "?";
+}
+
+bool flagged(const ELEMENT_RECORD& element) noexcept
+{
+    if (element.m_status == ELEMENT_STATUS::INTERNAL_ERROR) {
+        return true;
+    }
+    for (const POWER_RECORD& power : element.m_power) {
+        if (power.m_state == POWER_STATE::OVERFLOW) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* program_version() noexcept
+{
+    return PE_KV_VERSION;
+}
+
 std::size_t REPORT_MODEL::count(ELEMENT_STATUS status) const noexcept
 {
     std::size_t count = 0;
     for (const auto& by_status : m_counts) {
         count += by_status[static_cast<std::size_t>(status)];
+    }
+    return count;
+}
+
+std::size_t REPORT_MODEL::count(ELEMENT_CLASS element_class) const noexcept
+{
+    std::size_t count = 0;
+    for (const std::size_t by_status : m_counts[static_cast<std::size_t>(element_class)]) {
+        count += by_status;
     }
     return count;
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "reference_host/design/design_units.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/element_record.h"
 
@@ -18,11 +21,29 @@ struct POWER_TOTAL
 {
     double m_before = 0.0;
     double m_after = 0.0;
-    // The powers summed: each one given whose scaling completed.
+    // The powers summed: each one given whose scaling completed within
+    // range.
     std::size_t m_elements = 0;
-    // The powers given whose scaling did not complete, which the sums leave
-    // out (an element that failed, or was skipped, first).
+    // The powers given that the sums leave out: those whose scaling did not
+    // complete (an element that failed, or was skipped, first), and those
+    // whose scaling overflowed.
     std::size_t m_left_out = 0;
+    std::size_t m_overflowed = 0;
+
+    // Adds a power, or counts it as left out.
+    void add(const POWER_RECORD& power) noexcept;
+    void add(const POWER_TOTAL& part) noexcept;
+
+    // Whether the sums themselves went beyond the range of a double.
+    bool sum_overflowed() const noexcept
+    {
+        return !std::isfinite(m_before) || !std::isfinite(m_after);
+    }
+    // Whether the sums hold every power given, as numbers.
+    bool complete() const noexcept
+    {
+        return m_left_out == 0 && m_overflowed == 0 && !sum_overflowed();
+    }
 };
 
 struct RAIL_TOTAL
@@ -42,11 +63,96 @@ struct BLOCK_RECORD
     POWER_TOTAL m_power;
 };
 
+// A block as the subtotals per block show it.
+struct BLOCK_TOTAL
+{
+    // Its place in the design, from 0: of two blocks of the same power, the
+    // earlier is listed first.
+    std::size_t m_order = 0;
+    std::string m_instance;
+    ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
+    std::size_t m_elements = 0;
+    POWER_TOTAL m_power;
+};
+
+// The sums of the blocks that the subtotals do not list one by one.
+struct OTHER_BLOCKS
+{
+    std::size_t m_blocks = 0;
+    std::size_t m_elements = 0;
+    POWER_TOTAL m_power;
+};
+
+// An element as a table of elements shows it: one line, no detail.
+struct ELEMENT_ROW
+{
+    int m_id = 0;
+    std::string m_block;
+    // Its own instance path, or its block's.
+    std::string m_path;
+    ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
+    std::int32_t m_kind = 0;
+    bool m_is_top_level = false;
+    ELEMENT_STATUS m_status = ELEMENT_STATUS::OK;
+    // Over its rails.
+    POWER_TOTAL m_power;
+};
+
+// The internal errors that one check reported, however many elements.
+struct ERROR_GROUP
+{
+    OPERATION m_operation = OPERATION::CONSTRUCT;
+    std::string m_module;
+    std::string m_file;
+    int m_line = 0;
+    std::string m_message;
+    std::size_t m_count = 0;
+    // The first element that reported it.
+    int m_first_id = 0;
+};
+
+// What a report says of where it comes from.
+struct REPORT_HEADING
+{
+    // The design file as the command line named it.
+    std::string m_design_file;
+    std::optional<std::string> m_description;
+    DESIGN_UNITS m_units;
+};
+
+// A status as a report for people names it: "ok", "internal error",
+// "skipped".
+const char* status_text(ELEMENT_STATUS status) noexcept;
+
+// The sum of an element's powers, over its rails.
+POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept;
+// The line of a table of elements of an element of `block`.
+ELEMENT_ROW row_of(const BLOCK_RECORD& block, const ELEMENT_RECORD& element);
+
+// Whether an element needs a reader's attention: it reported an internal
+// error, or one of its powers overflowed in the scaling.
+bool flagged(const ELEMENT_RECORD& element) noexcept;
+
+// The version of the program that writes the reports, "1.0.0".
+const char* program_version() noexcept;
+
 class REPORT_MODEL
 {
 public:
-    // The blocks in the design's order, each with its elements.
+    // The highest blocks and elements listed one by one: a report shows
+    // them, the others only in sums. Rows past `top` fill the HTML report's
+    // table of elements.
+    static constexpr std::size_t LISTED_ELEMENTS = 1000;
+    // The checks whose internal errors are counted apart; the others are
+    // counted together.
+    static constexpr std::size_t ERROR_GROUPS = 20;
+
+    const REPORT_HEADING& heading() const noexcept { return m_heading; }
+
+    // The blocks in the design's order, each with its elements; none when
+    // the builder handed them on as they came (REPORT_BUILDER::set_block_sink).
     const std::vector<BLOCK_RECORD>& blocks() const noexcept { return m_blocks; }
+    std::size_t block_count() const noexcept { return m_block_count; }
 
     // The totals per rail, by rail kind.
     const std::vector<RAIL_TOTAL>& rail_totals() const noexcept { return m_rail_totals; }
@@ -57,23 +163,47 @@ public:
     }
     const POWER_TOTAL& total() const noexcept { return m_total; }
 
+    // The blocks of the highest power after the scaling, highest first, as
+    // many as the options' `top`; and the sums of the others.
+    const std::vector<BLOCK_TOTAL>& highest_blocks() const noexcept { return m_highest_blocks; }
+    const OTHER_BLOCKS& other_blocks() const noexcept { return m_other_blocks; }
+    // The elements of the highest power after the scaling, highest first:
+    // the options' `top` or LISTED_ELEMENTS, whichever is more, or fewer in
+    // a smaller design.
+    const std::vector<ELEMENT_ROW>& highest_elements() const noexcept { return m_highest_elements; }
+
+    // The internal errors by check, in the order first reported, and how
+    // many were reported by checks beyond the first ERROR_GROUPS.
+    const std::vector<ERROR_GROUP>& error_groups() const noexcept { return m_error_groups; }
+    std::size_t other_errors() const noexcept { return m_other_errors; }
+
     // How many elements there are of a class with a status.
     std::size_t count(ELEMENT_CLASS element_class, ELEMENT_STATUS status) const noexcept
     {
         return m_counts[static_cast<std::size_t>(element_class)][static_cast<std::size_t>(status)];
     }
     std::size_t count(ELEMENT_STATUS status) const noexcept;
+    std::size_t count(ELEMENT_CLASS element_class) const noexcept;
     std::size_t element_count() const noexcept { return m_element_count; }
     std::size_t internal_errors() const noexcept { return count(ELEMENT_STATUS::INTERNAL_ERROR); }
+    // The rail powers whose scaling overflowed.
+    std::size_t overflows() const noexcept { return m_total.m_overflowed; }
 
 private:
     friend class REPORT_BUILDER;
 
+    REPORT_HEADING m_heading;
     std::vector<BLOCK_RECORD> m_blocks;
+    std::size_t m_block_count = 0;
     std::size_t m_element_count = 0;
     std::vector<RAIL_TOTAL> m_rail_totals;
     std::array<POWER_TOTAL, ELEMENT_CLASS_COUNT> m_class_totals{};
     POWER_TOTAL m_total;
+    std::vector<BLOCK_TOTAL> m_highest_blocks;
+    OTHER_BLOCKS m_other_blocks;
+    std::vector<ELEMENT_ROW> m_highest_elements;
+    std::vector<ERROR_GROUP> m_error_groups;
+    std::size_t m_other_errors = 0;
     std::array<std::array<std::size_t, ELEMENT_STATUS_COUNT>, ELEMENT_CLASS_COUNT> m_counts{};
 };
 

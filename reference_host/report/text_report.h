@@ -1,14 +1,53 @@
 #pragma once
 
-#include "reference_host/report/report_model.h"
+#include <cstddef>
+
+#include "reference_host/design/design_units.h"
+#include "reference_host/report/instance_selection.h"
+#include "reference_host/report/kind_texts.h"
+#include "reference_host/report/readable_numbers.h"
+#include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
+#include "reference_host/report/report_spool.h"
+#include "reference_host/report/report_writer.h"
 
 namespace pe_kv_host {
 
-class PROGRESS_METER;
+// The report for people to read: a summary in stated units (the heading,
+// the counts of elements, the power per rail with its change and share and
+// a total, the subtotals per class and per block, the highest elements, the
+// internal errors by check), then the detail of the elements that need it:
+// those with an internal error or an overflowed power, those that
+// --instance selects, or all with --detail. Every text of the design or of
+// the run is shown with its control characters escaped and cut to a
+// readable length (shown_text).
+class TEXT_REPORT : public REPORT_WRITER
+{
+public:
+    // The most elements with an internal error or an overflow whose detail
+    // the report shows unless asked: the errors by check sum the rest up.
+    static constexpr std::size_t FLAGGED_DETAIL_LIMIT = 100;
 
-// The report as a readable text, element by element, then the totals per
-// rail. A step of `progress` per element.
-void write_text_report(const REPORT_MODEL& model, REPORT_OUTPUT& output, PROGRESS_METER* progress);
+    TEXT_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
+
+    void block(const BLOCK_RECORD& block) override;
+    void finish(const REPORT_MODEL& model) override;
+
+private:
+    void write_summary(const REPORT_MODEL& model);
+    void write_detail_note();
+
+    REPORT_OUTPUT& m_output;
+    REPORT_OPTIONS m_options;
+    INSTANCE_SELECTION m_selection;
+    READABLE_NUMBERS m_numbers;
+    KIND_TEXTS m_texts;
+    // The detail, written as the blocks come, to follow the summary.
+    REPORT_SPOOL m_detail;
+    std::size_t m_detailed = 0;
+    std::size_t m_selected_detailed = 0;
+    std::size_t m_flagged_detailed = 0;
+    std::size_t m_flagged_not_detailed = 0;
+};
 
 } // namespace pe_kv_host

@@ -17,7 +17,8 @@ PE_KV_SUITE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     abigail-tools binutils python3 python3-jsonschema
     help2man pkg-config
-    # The browser of the tests that need one goes here.
+    # The browser that the HTML report's test opens it in.
+    chromium
 )
 
 # Installs whichever of the packages are missing: those that building needs

@@ -1,7 +1,12 @@
 # Runs pe-kv-host on DESIGN with the options in ARGS, expects the exit status
-# STATUS, and compares the report with the golden file GOLDEN. With the
-# environment variable PE_KV_UPDATE_GOLDEN=1 it writes the golden file
-# instead, for a deliberate change of the report.
+# STATUS, and compares the report with the golden file GOLDEN, whose name
+# ends in the format's (.json, .txt, .csv, .html). With the environment
+# variable PE_KV_UPDATE_GOLDEN=1 it writes the golden file instead, for a
+# deliberate change of the report. The design is named as a user in its
+# folder names it, and the program's version is "@version" in the golden
+# file, so that neither the checkout's place nor a release changes it. With
+# -DVALIDATE="python3;validate_json.py;SCHEMA", a JSON report is validated
+# against its schema too.
 #
 # The line of an internal error is not pinned, so that a comment added above
 # a check breaks nothing. For a report from the library's own sources
@@ -150,6 +155,8 @@ function(pe_kv_unpin_lines text format out)
         string(REGEX REPLACE "(\"file\":\"power/pe_kv/[^\"]*\",\"line\":)[0-9]+" "\\1\"@message\""
             text "${text}")
         string(REGEX REPLACE "(\"file\":\"[^\"]*\",\"line\":)[0-9]+" "\\1\"@any\"" text "${text}")
+    elseif(format STREQUAL "csv")
+        # The CSV report names no source.
     else()
         # "  kind  TEXT" (with " (NUMBER)" after a named kind) starts what the
         # internal error of the element, further down, is checked with.
@@ -170,14 +177,24 @@ function(pe_kv_unpin_lines text format out)
             "\\1:@message:" text "${text}")
         string(REGEX REPLACE "(\n  internal error +[a-z_]+: [^:\n]+: [^:\n]+):[0-9]+:" "\\1:@any:"
             text "${text}")
+        # The summary's errors by check, and the HTML report's, name the
+        # checks that the detail of their elements names, and that the JSON
+        # report's golden file checks.
+        string(REGEX REPLACE "(power/pe_kv/[A-Za-z0-9_./]+):[0-9]+:" "\\1:@message:" text
+            "${text}")
+        string(REGEX REPLACE "([a-z_]+/[A-Za-z0-9_./]+\\.(cpp|h)):[0-9]+:" "\\1:@any:" text
+            "${text}")
     endif()
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 separate_arguments(arguments UNIX_COMMAND "${ARGS}")
 file(REMOVE "${OUTPUT}")
+get_filename_component(design_folder "${DESIGN}" DIRECTORY)
+get_filename_component(design_name "${DESIGN}" NAME)
 execute_process(
-    COMMAND "${EXECUTABLE}" "${DESIGN}" ${arguments} --output "${OUTPUT}"
+    COMMAND "${EXECUTABLE}" "${design_name}" ${arguments} --output "${OUTPUT}"
+    WORKING_DIRECTORY "${design_folder}"
     RESULT_VARIABLE status
     ERROR_VARIABLE errors)
 if(NOT status STREQUAL STATUS)
@@ -185,11 +202,33 @@ if(NOT status STREQUAL STATUS)
 endif()
 if(GOLDEN MATCHES "\\.json$")
     set(format json)
+elseif(GOLDEN MATCHES "\\.csv$")
+    set(format csv)
+elseif(GOLDEN MATCHES "\\.html$")
+    set(format html)
 else()
     set(format text)
 endif()
+if(format STREQUAL "json" AND DEFINED VALIDATE)
+    execute_process(COMMAND ${VALIDATE} "${OUTPUT}"
+        RESULT_VARIABLE invalid
+        OUTPUT_VARIABLE validation
+        ERROR_VARIABLE validation)
+    if(invalid)
+        message(FATAL_ERROR "the report does not follow its schema:\n${validation}")
+    endif()
+endif()
+execute_process(COMMAND "${EXECUTABLE}" --version
+    OUTPUT_VARIABLE version_text
+    RESULT_VARIABLE version_status)
+if(NOT version_status EQUAL 0 OR NOT version_text MATCHES "^pe-kv-host \\(pe_kv\\) ([^\n]+)\n")
+    message(FATAL_ERROR "pe-kv-host --version gives no version:\n${version_text}")
+endif()
+set(version "${CMAKE_MATCH_1}")
 file(READ "${OUTPUT}" report)
 pe_kv_unpin_lines("${report}" ${format} report)
+string(REPLACE "pe-kv-host ${version}" "pe-kv-host @version" report "${report}")
+string(REPLACE "\"version\": \"${version}\"" "\"version\": \"@version\"" report "${report}")
 set(compared "${OUTPUT}.compared")
 file(WRITE "${compared}" "${report}")
 if("$ENV{PE_KV_UPDATE_GOLDEN}" STREQUAL "1")

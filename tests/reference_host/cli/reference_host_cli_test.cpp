@@ -110,6 +110,15 @@ protected:
         return names;
     }
 
+    // The JSON report at `path`, which must follow the report's schema.
+    static nlohmann::json json_report(const fs::path& path)
+    {
+        const std::string command =
+            std::string(PE_KV_VALIDATE_REPORT) + " " + quoted(path.string()) + " >&2";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the report follows its schema";
+        return nlohmann::json::parse(read_text(path));
+    }
+
     fs::path m_folder;
 };
 
@@ -196,7 +205,7 @@ const char* const GOOD_DESIGN = R"({"format_version": 1, "blocks": [
     {"instance": "top/a", "top_level_kind": 8809}]})";
 // Stands in a row's arguments for the path of GOOD_DESIGN.
 const char* const THE_DESIGN = "@design";
-const char* const REPORT = "pe-kv-host report: 1 elements, 0 internal errors";
+const char* const REPORT = "pe-kv-host " PE_KV_VERSION " power report\n";
 const char* const BAD_COMMAND_LINE = "pe-kv-host: error: ";
 const char* const HELP_HINT = "Try 'pe-kv-host --help' for more information.\n";
 
@@ -305,6 +314,30 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --output: requires a value (FILE)\n"},
+    {"negative_top",
+     {THE_DESIGN, "--top", "-1"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --top: expected an integer from 0 to 2147483647, found \"-1\"\n"},
+    {"no_digits",
+     {THE_DESIGN, "--digits", "0"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --digits: expected an integer from 1 to 17, found \"0\"\n"},
+    {"more_digits_than_a_double_holds",
+     {THE_DESIGN, "--digits", "18"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --digits: expected an integer from 1 to 17, found \"18\"\n"},
+    {"instance_without_pattern",
+     {THE_DESIGN, "--instance"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --instance: requires a value (PATTERN)\n"},
     // The range is given in plain numbers, whatever the value.
     {"negative_debug_level",
      {THE_DESIGN, "--debug-level", "-1"},
@@ -438,12 +471,12 @@ TEST_F(ReferenceHostCli, HelpFitsTheTerminalAndListsTheExitStatuses)
             ADD_FAILURE() << "not an option, argument or status with its description";
         }
     }
-    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     EXPECT_THAT(help.m_stdout, HasSubstr("\nOptions:\n  -h, --help  "));
     EXPECT_THAT(help.m_stdout, HasSubstr("\n  --keep-going  "));
     const RUN version = run({"--version"});
     EXPECT_EQ(version.m_status, 0);
-    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 1, report format 1\n"));
+    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 2, report format 2\n"));
 }
 
 TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)
@@ -494,7 +527,7 @@ TEST_F(ReferenceHostCli, KeepGoingRecordsEachErrorOnItsElementAndStillExits3)
     EXPECT_THAT(result.m_stderr, HasSubstr("PE_KV: Unhandled POWER_ELEMENT type in "
                                            "annotate_toggle_rate: GRX_MICRO_TNODES_ENUM(8324)\n"));
     EXPECT_THAT(result.m_stderr, HasSubstr("pe-kv-host: 3 internal errors recorded in the report"));
-    const nlohmann::json report = nlohmann::json::parse(read_text(output));
+    const nlohmann::json report = json_report(output);
     EXPECT_EQ(report["internal_errors"], 3);
     const nlohmann::json& elements = report["elements"];
     ASSERT_EQ(elements.size(), 5U);
@@ -528,7 +561,8 @@ TEST_F(ReferenceHostCli, OutputReplacesAFileWholeAndFailsCleanlyWhereItCannotWri
     EXPECT_EQ(written.m_stdout, "");
     const RUN printed = run({path});
     EXPECT_EQ(read_text(output), printed.m_stdout);
-    EXPECT_THAT(printed.m_stdout, StartsWith("pe-kv-host report: 1 elements, 0 internal errors"));
+    EXPECT_THAT(printed.m_stdout, StartsWith("pe-kv-host "));
+    EXPECT_THAT(printed.m_stdout, HasSubstr("power report\n  design        "));
     EXPECT_EQ(folder_contents(), (std::vector<std::string>{"design.json", "report.txt"}));
 
     const RUN nowhere = run({path, "--output", (m_folder / "no/such/folder.json").string()});
@@ -536,6 +570,81 @@ TEST_F(ReferenceHostCli, OutputReplacesAFileWholeAndFailsCleanlyWhereItCannotWri
     EXPECT_THAT(nowhere.m_stderr,
                 HasSubstr("pe-kv-host: error: cannot create a file in the folder"));
     EXPECT_EQ(folder_contents(), (std::vector<std::string>{"design.json", "report.txt"}));
+}
+
+// A power of 1.5e308 scaled by (900 / 800)^2 is beyond the range of a
+// double.
+const char* const OVERFLOWING_DESIGN = R"({"format_version": 1, "blocks": [
+    {"instance": "top/a/b/pair_0/ch_0", "top_level_kind": 8292,
+     "defaults": {"vid_bin": true, "vid_max_voltage": 900, "supplies": {"3030": 800}},
+     "top_level": {"power": {"3030": 1.5e308}},
+     "sub_blocks": [{"kind": 8318, "port_attr_map": {"ports": []}, "power": {"3030": 0.5}},
+                    {"kind": KIND, "port_attr_map": {"ports": []}}]}]})";
+
+TEST_F(ReferenceHostCli, AnOverflowedScalingIsStatus4InEveryFormatAndAnInternalErrorStill3)
+{
+    struct CASE
+    {
+        const char* m_kind;
+        std::vector<std::string> m_options;
+        int m_status;
+        const char* m_message;
+    };
+    const CASE cases[] = {
+        {"8319",
+         {},
+         4,
+         "pe-kv-host: 1 power overflowed in the VID-max scaling, recorded in the report\n"},
+        {"8324", {"--keep-going"}, 3, "pe-kv-host: 1 internal error recorded in the report\n"},
+    };
+    for (const CASE& test_case : cases) {
+        std::string json = OVERFLOWING_DESIGN;
+        json.replace(json.find("KIND"), 4, test_case.m_kind);
+        const std::string path = design(json);
+        for (const char* format : {"text", "json", "csv", "html"}) {
+            SCOPED_TRACE(testing::Message() << test_case.m_kind << " " << format);
+            const fs::path output = m_folder / "report";
+            std::vector<std::string> arguments{path, "--format", format, "--output",
+                                               output.string()};
+            arguments.insert(arguments.end(), test_case.m_options.begin(),
+                             test_case.m_options.end());
+            const RUN result = run(arguments);
+            EXPECT_EQ(result.m_status, test_case.m_status);
+            EXPECT_EQ(result.m_stderr, test_case.m_message);
+            EXPECT_THAT(read_text(output), HasSubstr("overflow"));
+            if (std::string(format) == "json") {
+                const nlohmann::json report = json_report(output);
+                EXPECT_EQ(report["overflows"], 1);
+                EXPECT_EQ(report["elements"][0]["power"][0]["state"], "overflow");
+                EXPECT_EQ(report["totals"][0]["after"], 0.5 * 81.0 / 64.0)
+                    << "the sum leaves the overflow out";
+            }
+        }
+    }
+}
+
+TEST_F(ReferenceHostCli, TheReportOptionsChooseWhatTheTextShows)
+{
+    // The failing design, with a power on each block.
+    std::string json = FAILING_DESIGN;
+    const std::string power = "\"top_level\": {\"power\": {\"3030\": 0.5}}, ";
+    for (std::size_t at = 0; (at = json.find("\"top_level_kind\"", at)) != std::string::npos;
+         at += power.size() + 1) {
+        json.insert(at, power);
+    }
+    const std::string path = design(json);
+    const RUN summary = run({path, "--keep-going", "--top", "1", "--digits", "2"});
+    EXPECT_EQ(summary.m_status, 3);
+    EXPECT_THAT(summary.m_stdout, HasSubstr("Power by block, highest first: the 1 highest of 2"));
+    EXPECT_THAT(summary.m_stdout, HasSubstr("The 1 highest-power elements of 5"));
+    EXPECT_THAT(summary.m_stdout, HasSubstr("Element detail: 3 elements with an internal error"));
+    const RUN selected = run({path, "--keep-going", "--instance", "top/z", "--instance", "x*"});
+    EXPECT_THAT(selected.m_stdout,
+                HasSubstr("Element detail: 4 elements: 2 that --instance selects, 2 with an "
+                          "internal error or an overflow"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("\n#5 PE_KV_ZEB sub-block, block top/z\n"));
+    const RUN everything = run({path, "--keep-going", "--detail"});
+    EXPECT_THAT(everything.m_stdout, HasSubstr("Element detail: 5 elements, every one"));
 }
 
 } // namespace

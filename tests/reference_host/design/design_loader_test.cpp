@@ -142,6 +142,42 @@ TEST(DesignLoader, ReadsEscapedTextsAndNumbersExactly)
     EXPECT_EQ(top.base_vexo().m_values.at(1).second, 0.1F) << "rounded once, to the nearest float";
 }
 
+TEST(DesignLoader, KeepsTheDescriptionAndTheUnitsWhereverTheDocumentGivesThem)
+{
+    struct CASE
+    {
+        const char* m_name;
+        std::string m_json;
+        std::optional<POWER_UNIT> m_power;
+        std::optional<VOLTAGE_UNIT> m_voltage;
+        std::optional<std::string> m_description;
+    };
+    const CASE cases[] = {
+        {"version_1_without_units", R"({"format_version": 1, "blocks": []})", std::nullopt,
+         std::nullopt, std::nullopt},
+        {"both_units", R"({"format_version": 2, "units": {"power": "mW", "voltage": "V"},
+                           "blocks": [], "description": "d"})",
+         POWER_UNIT::MW, VOLTAGE_UNIT::V, "d"},
+        // The description may follow the blocks.
+        {"description_after_the_blocks", R"({"format_version": 2, "units": {"power": "nW"},
+                                             "blocks": [{"instance": "a", "top_level_kind": 8292}],
+                                             "description": ""})",
+         POWER_UNIT::NW, std::nullopt, ""},
+        {"voltage_only", R"({"format_version": 2, "units": {"voltage": "uV"}, "blocks": []})",
+         std::nullopt, VOLTAGE_UNIT::UV, std::nullopt},
+    };
+    for (const CASE& test_case : cases) {
+        SCOPED_TRACE(test_case.m_name);
+        const DESIGN design = parse(test_case.m_json);
+        EXPECT_EQ(design.m_units.m_power, test_case.m_power);
+        EXPECT_EQ(design.m_units.m_voltage, test_case.m_voltage);
+        EXPECT_EQ(design.m_description, test_case.m_description);
+    }
+    const DESIGN assumed = parse(cases[0].m_json);
+    EXPECT_EQ(assumed.m_units.power(), POWER_UNIT::W);
+    EXPECT_EQ(assumed.m_units.voltage(), VOLTAGE_UNIT::MV);
+}
+
 TEST(DesignLoader, BracketsAndQuotesInsideTextsAreText)
 {
     const DESIGN design = parse(R"({"format_version": 1, "blocks": [
@@ -391,8 +427,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "missing required field \"format_version\""},
         BAD_INPUT{"no_blocks", "{\"format_version\": 1}", "", 1,
                   "missing required field \"blocks\""},
-        BAD_INPUT{"version_2", "{\"format_version\": 2, \"blocks\": []}", "/format_version", 1,
-                  "unsupported format version 2: expected 1"},
+        BAD_INPUT{"version_3", "{\"format_version\": 3, \"blocks\": []}", "/format_version", 1,
+                  "unsupported format version 3: expected 1 to 2"},
+        BAD_INPUT{"version_0", "{\"format_version\": 0, \"blocks\": []}", "/format_version", 1,
+                  "unsupported format version 0: expected 1 to 2"},
+        BAD_INPUT{"units_in_version_1",
+                  "{\"format_version\": 1, \"units\": {\"power\": \"W\"}, \"blocks\": []}",
+                  "/units", 1, "\"units\" needs format version 2; the file gives 1"},
+        BAD_INPUT{"units_before_the_version",
+                  "{\"units\": {\"power\": \"W\"}, \"format_version\": 2, \"blocks\": []}", "", 1,
+                  "missing required field \"format_version\""},
+        BAD_INPUT{"units_after_the_blocks",
+                  "{\"format_version\": 2, \"blocks\": [],\n \"units\": {\"power\": \"W\"}}",
+                  "/units", 2, "\"units\" must come before \"blocks\""},
+        BAD_INPUT{"unknown_power_unit",
+                  "{\"format_version\": 2, \"units\": {\"power\": \"kW\"}, \"blocks\": []}",
+                  "/units/power", 1, "unknown power unit \"kW\"; expected one of: W, mW, uW, nW"},
+        BAD_INPUT{"unknown_voltage_unit",
+                  "{\"format_version\": 2, \"units\": {\"voltage\": \"\\u001b\"}, "
+                  "\"blocks\": []}",
+                  "/units/voltage", 1,
+                  "unknown voltage unit \"\\u001B\"; expected one of: V, mV, uV"},
+        BAD_INPUT{"unknown_units_field",
+                  "{\"format_version\": 2, \"units\": {\"energy\": \"J\"}, \"blocks\": []}",
+                  "/units/energy", 1, "unknown field \"energy\""},
+        BAD_INPUT{"units_string", "{\"format_version\": 2, \"units\": \"W\", \"blocks\": []}",
+                  "/units", 1, "expected the units, an object, found a string"},
         BAD_INPUT{"unknown_root_field", "{\"format_version\": 1, \"block\": []}", "/block", 1,
                   "unknown field \"block\"; expected one of: format_version, blocks"},
         BAD_INPUT{"duplicate_field", "{\"format_version\": 1, \"blocks\": [], \"blocks\": []}",

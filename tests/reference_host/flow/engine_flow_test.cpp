@@ -2,6 +2,7 @@
 // block's elements destroyed once observed, and records that outlive them.
 #include "reference_host/flow/engine_flow.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,13 +72,56 @@ TEST(EngineFlow, HandsOverEachBlocksRecordsBeforeDestroyingItsElements)
     EXPECT_EQ(channel.m_toggle_rates[0].m_frequency, channel.m_toggle_rates[1].m_frequency)
         << "one text for both ports";
     ASSERT_EQ(channel.m_power.size(), 1U);
-    EXPECT_TRUE(channel.m_power[0].m_scaled);
+    EXPECT_EQ(channel.m_power[0].m_state, POWER_STATE::SCALED);
     EXPECT_EQ(channel.m_model_group, 9);
     EXPECT_EQ(channel.m_ippwrmod_calls.size(), 1U);
     EXPECT_EQ(handed_over[3].m_record.m_status, ELEMENT_STATUS::INTERNAL_ERROR);
     EXPECT_EQ(handed_over[3].m_record.m_internal_error->m_operation, OPERATION::CONSTRUCT);
     EXPECT_EQ(handed_over[4].m_record.m_status, ELEMENT_STATUS::SKIPPED);
     EXPECT_EQ(handed_over[4].m_record.m_top_level_kind, 8292) << "the block's, never derived";
+}
+
+TEST(EngineFlow, TellsAScalingThatOverflowsFromOneThatDidNotComplete)
+{
+    // 1.5e308 scaled by (900 / 800)^2 is beyond the range of a double; the
+    // second sub-block's supplies lack the rail, so its scaling fails.
+    const DESIGN design = parse_design(R"({"format_version": 1, "blocks": [
+        {"instance": "top/a/b/pair_0/ch_1", "top_level_kind": 8292,
+         "defaults": {"vid_bin": true, "vid_max_voltage": 900, "supplies": {"3030": 800}},
+         "top_level": {"power": {"3030": 1.5e308, "4001": 1.5e308}},
+         "sub_blocks": [{"kind": 8318, "port_attr_map": {"ports": []},
+                         "power": {"3030": -1.5e308, "3036": 1.0}},
+                        {"kind": 8319, "port_attr_map": {"ports": []}, "supplies": {},
+                         "power": {"3030": 1.0}}]}]})",
+                                       "design.json");
+    std::vector<ELEMENT_RECORD> records;
+    ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr})
+        .run(design, [&](const DESIGN_BLOCK&, ELEMENT_RECORD record) {
+            records.push_back(std::move(record));
+        });
+    ASSERT_EQ(records.size(), 3U);
+    struct EXPECTED
+    {
+        std::size_t m_element;
+        std::size_t m_power;
+        POWER_STATE m_state;
+    };
+    const EXPECTED expected[] = {
+        {0, 0, POWER_STATE::OVERFLOW},   {0, 1, POWER_STATE::SCALED},
+        {1, 0, POWER_STATE::OVERFLOW},   {1, 1, POWER_STATE::NOT_SCALED},
+        {2, 0, POWER_STATE::NOT_SCALED},
+    };
+    for (const EXPECTED& entry : expected) {
+        SCOPED_TRACE(testing::Message() << entry.m_element << "/" << entry.m_power);
+        const POWER_RECORD& power = records[entry.m_element].m_power.at(entry.m_power);
+        EXPECT_EQ(power.m_state, entry.m_state);
+        EXPECT_FALSE(power.m_state == POWER_STATE::OVERFLOW && power.after()) << "no number";
+        EXPECT_FALSE(power.m_state == POWER_STATE::OVERFLOW && power.factor());
+    }
+    EXPECT_EQ(records[0].m_power[1].after(), 1.5e308) << "an unscaled rail keeps its power";
+    EXPECT_EQ(records[1].m_power[0].m_after, -HUGE_VAL);
+    EXPECT_EQ(records[1].m_status, ELEMENT_STATUS::INTERNAL_ERROR);
+    EXPECT_EQ(records[2].m_status, ELEMENT_STATUS::INTERNAL_ERROR);
 }
 
 TEST(EngineFlow, StopsAtTheFirstInternalErrorAndDestroysWhatItBuilt)

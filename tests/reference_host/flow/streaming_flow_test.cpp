@@ -152,8 +152,8 @@ std::string describe(const std::string& block, const ELEMENT_RECORD& record)
                             rate.m_attribute.value_or(-1), rate.frequency());
     }
     for (const POWER_RECORD& power : record.m_power) {
-        text += fmt::format("; power {} {} {} {}", power.m_rail, power.m_scaled, power.m_before,
-                            power.m_after);
+        text += fmt::format("; power {} {} {} {}", power.m_rail, power_state_name(power.m_state),
+                            power.m_before, power.m_after);
     }
     if (record.m_vexo) {
         text += fmt::format("; vexo {} base{} element{} values{}", record.m_vexo->m_result,

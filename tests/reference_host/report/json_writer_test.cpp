@@ -9,28 +9,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/reference_host/report/report_test_support.h"
+
 namespace pe_kv_host {
 namespace {
 
-// What a writer puts out, through a real stream.
 template <class WRITE>
 std::string written(std::size_t line_depth, WRITE&& write)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), &std::fclose);
-    {
-        REPORT_OUTPUT output(stream.get());
+    return pe_kv_host::written([&](REPORT_OUTPUT& output) {
         JSON_WRITER json(output, line_depth);
         write(json);
-        output.flush();
-    }
-    std::rewind(stream.get());
-    std::string text;
-    char chunk[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
-        text.append(chunk, count);
-    }
-    return text;
+    });
 }
 
 TEST(JsonWriter, EscapesWhatJsonRequiresAndKeepsTheRest)

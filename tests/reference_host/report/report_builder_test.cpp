@@ -2,7 +2,10 @@
 // format shows, taken from the records one at a time.
 #include "reference_host/report/report_builder.h"
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,12 +24,12 @@ ELEMENT_RECORD record(int id, ELEMENT_STATUS status, std::vector<POWER_RECORD> p
 
 POWER_RECORD scaled(std::int32_t rail, double before, double after)
 {
-    return POWER_RECORD{rail, true, before, after};
+    return POWER_RECORD{rail, POWER_STATE::SCALED, before, after};
 }
 
 POWER_RECORD unscaled(std::int32_t rail, double before)
 {
-    return POWER_RECORD{rail, false, before, 0.0};
+    return POWER_RECORD{rail, POWER_STATE::NOT_SCALED, before, 0.0};
 }
 
 void expect_total(const POWER_TOTAL& total, double before, double after, std::size_t elements,
@@ -107,6 +110,143 @@ TEST_F(ReportBuilder, CountsTheElementsByClassAndStatus)
     EXPECT_EQ(m_model.count(ELEMENT_CLASS::DUV, ELEMENT_STATUS::OK), 0U);
     EXPECT_EQ(m_model.count(ELEMENT_STATUS::OK), 3U);
     EXPECT_EQ(m_model.internal_errors(), 2U);
+}
+
+TEST(ReportBuilderErrors, GroupsTheInternalErrorsByCheck)
+{
+    REPORT_BUILDER builder;
+    builder.begin_block("top/a", ELEMENT_CLASS::VOSKA3);
+    const auto failed = [](int id, int line, const char* message) {
+        ELEMENT_RECORD element = record(id, ELEMENT_STATUS::INTERNAL_ERROR, {});
+        element.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
+            OPERATION::ANNOTATE_POWER, "PE_KV", "power/pe_kv/pe_kv_voska3.cpp", line, message});
+        return element;
+    };
+    builder.add(failed(1, 10, "a"));
+    builder.add(failed(2, 20, "b"));
+    builder.add(failed(3, 10, "a"));
+    builder.add(record(4, ELEMENT_STATUS::OK, {}));
+    // More checks than are counted apart: the others are counted together.
+    for (int id = 5; id < 5 + static_cast<int>(REPORT_MODEL::ERROR_GROUPS); ++id) {
+        builder.add(failed(id, 100 + id, "c"));
+    }
+    const REPORT_MODEL model = builder.finish();
+    ASSERT_EQ(model.error_groups().size(), REPORT_MODEL::ERROR_GROUPS);
+    EXPECT_EQ(model.error_groups()[0].m_count, 2U);
+    EXPECT_EQ(model.error_groups()[0].m_first_id, 1);
+    EXPECT_EQ(model.error_groups()[0].m_line, 10);
+    EXPECT_EQ(model.error_groups()[1].m_count, 1U);
+    EXPECT_EQ(model.error_groups()[1].m_message, "b");
+    EXPECT_EQ(model.other_errors(), 2U);
+    EXPECT_EQ(model.internal_errors(), 3U + REPORT_MODEL::ERROR_GROUPS);
+}
+
+TEST(ReportBuilderOverflow, LeavesAnOverflowedPowerOutOfEverySumAndCountsIt)
+{
+    REPORT_BUILDER builder;
+    builder.begin_block("top/a", ELEMENT_CLASS::DUV);
+    builder.add(record(
+        1, ELEMENT_STATUS::OK,
+        {POWER_RECORD{3030, POWER_STATE::OVERFLOW, 1e308, HUGE_VAL}, scaled(3036, 1.0, 2.0)}));
+    builder.add(record(2, ELEMENT_STATUS::OK, {scaled(3030, 1.5, 3.0)}));
+    // Powers within range whose sum is not.
+    builder.begin_block("top/b", ELEMENT_CLASS::DUV);
+    builder.add(record(3, ELEMENT_STATUS::OK, {scaled(6014, 1e308, 1.7e308)}));
+    builder.add(record(4, ELEMENT_STATUS::OK, {scaled(6014, 1e308, 1.7e308)}));
+    const REPORT_MODEL model = builder.finish();
+    EXPECT_EQ(model.overflows(), 1U);
+    expect_total(model.rail_totals()[0].m_power, 1.5, 3.0, 1, 0);
+    EXPECT_EQ(model.rail_totals()[0].m_power.m_overflowed, 1U);
+    EXPECT_FALSE(model.rail_totals()[0].m_power.complete());
+    EXPECT_TRUE(model.rail_totals()[1].m_power.complete());
+    EXPECT_TRUE(model.rail_totals()[2].m_power.sum_overflowed());
+    EXPECT_FALSE(model.rail_totals()[2].m_power.complete());
+    EXPECT_EQ(model.class_total(ELEMENT_CLASS::DUV).m_overflowed, 1U);
+    EXPECT_EQ(model.highest_elements().at(0).m_power.m_overflowed, 0U);
+}
+
+// The blocks and elements listed one by one: the highest, however many
+// come, with the sums of the others exact.
+TEST(ReportBuilderHighest, KeepsTheHighestBlocksAndElementsAndSumsTheOthers)
+{
+    REPORT_BUILDER builder(3);
+    // Block i holds one element of power i, in an order that makes the
+    // highest come early, late and in between.
+    const int powers[] = {5, 1, 9, 7, 3, 9, 2, 8, 6, 4};
+    double sum_of_others = 0.0;
+    for (std::size_t index = 0; index < std::size(powers); ++index) {
+        builder.begin_block("top/" + std::to_string(index), ELEMENT_CLASS::ZEB);
+        const double power = powers[index];
+        builder.add(
+            record(static_cast<int>(index + 1), ELEMENT_STATUS::OK, {scaled(3030, power, power)}));
+        if (powers[index] < 8) {
+            sum_of_others += power;
+        }
+    }
+    const REPORT_MODEL model = builder.finish();
+    const std::vector<BLOCK_TOTAL>& blocks = model.highest_blocks();
+    ASSERT_EQ(blocks.size(), 3U);
+    // Of two blocks of the same power, the earlier first.
+    EXPECT_EQ(blocks[0].m_instance, "top/2");
+    EXPECT_EQ(blocks[1].m_instance, "top/5");
+    EXPECT_EQ(blocks[2].m_instance, "top/7");
+    EXPECT_EQ(blocks[2].m_elements, 1U);
+    EXPECT_EQ(model.other_blocks().m_blocks, 7U);
+    EXPECT_EQ(model.other_blocks().m_elements, 7U);
+    EXPECT_EQ(model.other_blocks().m_power.m_after, sum_of_others);
+    EXPECT_EQ(model.block_count(), 10U);
+    // Every element is listed: a design smaller than LISTED_ELEMENTS.
+    const std::vector<ELEMENT_ROW>& elements = model.highest_elements();
+    ASSERT_EQ(elements.size(), 10U);
+    EXPECT_EQ(elements[0].m_id, 3);
+    EXPECT_EQ(elements[1].m_id, 6);
+    EXPECT_EQ(elements[9].m_id, 2);
+    EXPECT_EQ(elements[0].m_block, "top/2");
+    EXPECT_EQ(elements[0].m_path, "top/2");
+}
+
+TEST(ReportBuilderHighest, ListsAtMostTheListedElements)
+{
+    REPORT_BUILDER builder(0);
+    builder.begin_block("top/a", ELEMENT_CLASS::ZEB);
+    const int count = static_cast<int>(REPORT_MODEL::LISTED_ELEMENTS) + 50;
+    for (int id = 1; id <= count; ++id) {
+        // Rising, then falling: the highest are in the middle.
+        const double power = id <= count / 2 ? id : count - id;
+        builder.add(record(id, ELEMENT_STATUS::OK, {scaled(1, power, power)}));
+    }
+    const REPORT_MODEL model = builder.finish();
+    EXPECT_TRUE(model.highest_blocks().empty()) << "--top 0 lists no block";
+    EXPECT_EQ(model.other_blocks().m_blocks, 1U);
+    const std::vector<ELEMENT_ROW>& elements = model.highest_elements();
+    ASSERT_EQ(elements.size(), REPORT_MODEL::LISTED_ELEMENTS);
+    for (std::size_t rank = 1; rank < elements.size(); ++rank) {
+        ASSERT_GE(elements[rank - 1].m_power.m_after, elements[rank].m_power.m_after) << rank;
+    }
+    EXPECT_EQ(elements.front().m_id, count / 2);
+    EXPECT_GE(elements.back().m_power.m_after, 25.0) << "the 50 lowest are left out";
+}
+
+TEST(ReportBuilderSink, HandsOverEachCompleteBlockAndKeepsNoRecord)
+{
+    REPORT_BUILDER builder;
+    std::vector<std::pair<std::string, std::size_t>> handed_over;
+    builder.set_block_sink([&](const BLOCK_RECORD& block) {
+        handed_over.emplace_back(block.m_instance, block.m_elements.size());
+    });
+    builder.begin_block("top/a", ELEMENT_CLASS::VOSKA3);
+    builder.add(record(1, ELEMENT_STATUS::OK, {scaled(3030, 1.0, 2.0)}));
+    builder.add(record(2, ELEMENT_STATUS::OK, {}));
+    EXPECT_TRUE(handed_over.empty()) << "a block is handed over once complete";
+    builder.begin_block("top/b", ELEMENT_CLASS::ZEB);
+    builder.add(record(3, ELEMENT_STATUS::OK, {}));
+    const REPORT_MODEL model = builder.finish();
+    EXPECT_EQ(handed_over,
+              (std::vector<std::pair<std::string, std::size_t>>{{"top/a", 2}, {"top/b", 1}}));
+    EXPECT_TRUE(model.blocks().empty());
+    EXPECT_EQ(model.element_count(), 3U);
+    EXPECT_EQ(model.highest_blocks().at(0).m_instance, "top/a");
+    expect_total(model.total(), 1.0, 2.0, 1, 0);
 }
 
 TEST(ReportBuilderOrder, RefusesARecordBeforeItsBlock)

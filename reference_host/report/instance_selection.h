@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pe_kv_host {
+
+// The elements that --instance selects: those whose instance path or block
+// matches one of the patterns, as a shell matches names (*, ?, [...]), a *
+// matching across a / so that "top/hssi/*" takes the whole of a hierarchy.
+class INSTANCE_SELECTION
+{
+public:
+    explicit INSTANCE_SELECTION(std::vector<std::string> patterns) : m_patterns(std::move(patterns))
+    {}
+
+    bool empty() const noexcept { return m_patterns.empty(); }
+    bool matches(const std::string& block, const std::string& path) const noexcept;
+
+private:
+    std::vector<std::string> m_patterns;
+};
+
+} // namespace pe_kv_host

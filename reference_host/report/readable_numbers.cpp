@@ -1,0 +1,93 @@
+#include "reference_host/report/readable_numbers.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+namespace pe_kv_host {
+
+namespace {
+
+constexpr int LOWEST_PREFIX = -15;
+constexpr int HIGHEST_PREFIX = 12;
+constexpr const char* PREFIXES[] = {"f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
+
+int floor_to_three(int exponent) noexcept
+{
+    return exponent >= 0 ? exponent / 3 * 3 : -((-exponent + 2) / 3 * 3);
+}
+
+} // namespace
+
+std::string si_text(double value, int exponent, int digits, const char* unit, bool sign)
+{
+    if (!std::isfinite(value)) {
+        return "overflow";
+    }
+    if (value == 0.0) {
+        return fmt::format("0 {}", unit);
+    }
+    // The rounded digits, and the power of ten of the first, from the
+    // exponent form: "9.895e-01".
+    const std::string scientific = fmt::format("{:.{}e}", std::fabs(value), digits - 1);
+    const std::size_t e_at = scientific.find('e');
+    std::string mantissa = scientific.substr(0, 1);
+    if (e_at > 2) {
+        mantissa += scientific.substr(2, e_at - 2);
+    }
+    const int power = std::atoi(scientific.c_str() + e_at + 1) + exponent;
+    const char* const sign_text = value < 0.0 ? "-" : (sign ? "+" : "");
+    const int prefix = floor_to_three(power);
+    if (prefix < LOWEST_PREFIX || prefix > HIGHEST_PREFIX) {
+        return fmt::format("{}{}{}{}e{} {}", sign_text, mantissa.substr(0, 1),
+                           mantissa.size() > 1 ? "." : "", mantissa.substr(1), power, unit);
+    }
+    const auto whole_digits = static_cast<std::size_t>(power - prefix + 1);
+    if (mantissa.size() < whole_digits) {
+        mantissa.append(whole_digits - mantissa.size(), '0');
+    }
+    const std::string fraction = mantissa.substr(whole_digits);
+    return fmt::format("{}{}{}{} {}{}", sign_text, mantissa.substr(0, whole_digits),
+                       fraction.empty() ? "" : ".", fraction,
+                       PREFIXES[(prefix - LOWEST_PREFIX) / 3], unit);
+}
+
+std::string READABLE_NUMBERS::power(double value) const
+{
+    return si_text(value, unit_exponent(m_power_unit), m_digits, "W");
+}
+
+std::string READABLE_NUMBERS::change(double value) const
+{
+    return si_text(value, unit_exponent(m_power_unit), m_digits, "W", true);
+}
+
+std::string READABLE_NUMBERS::toggle_rate(float rate) const
+{
+    return si_text(rate, 6, m_digits, "tr/s");
+}
+
+std::string READABLE_NUMBERS::factor(double value) const
+{
+    if (!std::isfinite(value)) {
+        return "-";
+    }
+    return fmt::format("{:.{}g}", value, m_digits);
+}
+
+std::string READABLE_NUMBERS::share(double part, double whole)
+{
+    if (whole == 0.0 || !std::isfinite(whole) || !std::isfinite(part)) {
+        return "-";
+    }
+    // Three digits tell a large share from another and still show a small
+    // one: 55.3 %, 0.0158 %.
+    std::string text = fmt::format("{:#.3g}", 100.0 * part / whole);
+    if (text.find('e') != std::string::npos) {
+        text = fmt::format("{:.3g}", 100.0 * part / whole);
+    }
+    return text + " %";
+}
+
+} // namespace pe_kv_host

@@ -1,0 +1,39 @@
+// What a report writer puts out, through a real stream.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "reference_host/report/report_output.h"
+
+namespace pe_kv_host {
+
+// The text that `write(REPORT_OUTPUT&)` writes, flushed through a temporary
+// file as a report to a file is.
+template <class WRITE>
+std::string written(WRITE&& write)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::tmpfile(), &std::fclose);
+    EXPECT_NE(stream, nullptr);
+    if (!stream) {
+        return {};
+    }
+    {
+        REPORT_OUTPUT output(stream.get());
+        write(output);
+        output.flush();
+    }
+    std::rewind(stream.get());
+    std::string text;
+    char chunk[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
+        text.append(chunk, count);
+    }
+    return text;
+}
+
+} // namespace pe_kv_host
