@@ -9,6 +9,11 @@ namespace pe_kv_host {
 
 namespace {
 
+// An element or a total a line: a diff of two reports shows which changed.
+constexpr std::size_t LINE_DEPTH = 2;
+// Where the array of elements is open: a member of the document.
+constexpr std::size_t ELEMENTS_DEPTH = 2;
+
 void kind_member(JSON_WRITER& json, KIND_TEXTS& texts, std::string_view name,
                  std::string_view text_name, std::int32_t kind)
 {
@@ -139,7 +144,7 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
     json.end_object();
 }
 
-void write_element(JSON_WRITER& json, const BLOCK_RECORD& block, const ELEMENT_RECORD& element,
+void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, const ELEMENT_RECORD& element,
                    KIND_TEXTS& texts)
 {
     json.begin_object();
@@ -216,10 +221,31 @@ void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
     json.end_object();
 }
 
+void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& texts)
+{
+    for (const ELEMENT_RECORD& element : block.m_elements) {
+        write_element(json, block, element, texts);
+    }
+}
+
+// The elements of blocks, as the report's array of elements holds them.
+class JSON_BLOCK_LAYOUT : public BLOCK_LAYOUT
+{
+public:
+    explicit JSON_BLOCK_LAYOUT(REPORT_OUTPUT& output) : m_json(output, LINE_DEPTH, ELEMENTS_DEPTH)
+    {}
+
+    void block(const BLOCK_RECORDS& block) override { write_block(m_json, block, m_texts); }
+
+private:
+    JSON_WRITER m_json;
+    KIND_TEXTS m_texts;
+};
+
 } // namespace
 
 JSON_REPORT::JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS&, const DESIGN_UNITS&)
-    : m_json(output, 2)
+    : m_json(output, LINE_DEPTH)
 {}
 
 void JSON_REPORT::begin()
@@ -238,9 +264,18 @@ void JSON_REPORT::begin()
 void JSON_REPORT::block(const BLOCK_RECORD& block)
 {
     begin();
-    for (const ELEMENT_RECORD& element : block.m_elements) {
-        write_element(m_json, block, element, m_texts);
-    }
+    write_block(m_json, block, m_texts);
+}
+
+std::unique_ptr<BLOCK_LAYOUT> JSON_REPORT::layout_apart(REPORT_OUTPUT& output) const
+{
+    return std::make_unique<JSON_BLOCK_LAYOUT>(output);
+}
+
+void JSON_REPORT::laid_out(std::string_view text)
+{
+    begin();
+    m_json.elements(text);
 }
 
 void JSON_REPORT::finish(const REPORT_MODEL& model)

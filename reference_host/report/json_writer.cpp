@@ -28,6 +28,25 @@ constexpr ESCAPED_BYTES ESCAPED;
 
 } // namespace
 
+JSON_WRITER::JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::size_t array_depth)
+    : m_output(output), m_line_depth(line_depth), m_levels(array_depth, LEVEL{false, true})
+{
+    m_levels.back() = LEVEL{true, false};
+}
+
+void JSON_WRITER::elements(std::string_view part)
+{
+    if (part.empty()) {
+        return;
+    }
+    LEVEL& level = m_levels.back();
+    if (!level.m_empty) {
+        m_output.put(',');
+    }
+    level.m_empty = false;
+    m_output.write(part);
+}
+
 void JSON_WRITER::begin_object()
 {
     begin('{', true);

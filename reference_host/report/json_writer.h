@@ -23,6 +23,11 @@ public:
     JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth)
         : m_output(output), m_line_depth(line_depth)
     {}
+    // A writer of elements of an array that another writer has open at
+    // `array_depth` (1: a member of the document), written as that writer
+    // writes its elements, for it to take whole (elements()): the part of an
+    // array laid out apart.
+    JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::size_t array_depth);
 
     void begin_object();
     void end_object();
@@ -53,6 +58,10 @@ public:
             null();
         }
     }
+
+    // Takes the elements that the writer of a part of the array open here
+    // wrote, as this array's next.
+    void elements(std::string_view part);
 
     // Ends the document with a newline.
     void end_document() { m_output.put('\n'); }
