@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -16,11 +19,13 @@
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/phase_timer.h"
 #include "reference_host/design/design_error.h"
-#include "reference_host/flow/engine_flow.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
-#include "reference_host/report/report_builder.h"
+#include "reference_host/flow/streaming_flow.h"
 #include "reference_host/report/report_format.h"
+#include "reference_host/report/report_output.h"
+#include "reference_host/report/report_spool.h"
+#include "reference_host/report/report_stream.h"
 
 namespace pe_kv_host {
 
@@ -45,46 +50,91 @@ void print_stopped(const FLOW_STOPPED& stopped)
                error.m_message);
 }
 
-void write_output(const CLI_OPTIONS& options, const REPORT_MODEL& model, PROGRESS_METER& progress)
+// Where the report goes while the run streams it: the temporary file of
+// --output, renamed into place at the end; for the standard output, a file
+// set aside and copied out at the end, so that a run that stops writes
+// nothing there. An --output that cannot be made is told once the run is
+// over, after any error of the design or of its elements, as it was when
+// the report was written only then; the report goes aside meanwhile.
+class REPORT_TARGET
 {
-    if (!options.m_output) {
-        write_report(model, options.m_format, stdout, &progress, options.m_report);
-        return;
+public:
+    explicit REPORT_TARGET(const std::optional<std::string>& path)
+    {
+        if (!path) {
+            return;
+        }
+        try {
+            m_file.emplace(*path);
+            m_output = std::make_unique<REPORT_OUTPUT>(m_file->stream());
+        } catch (const std::system_error&) {
+            m_cannot_write = std::current_exception();
+        }
     }
-    ATOMIC_OUTPUT_FILE file(*options.m_output);
-    write_report(model, options.m_format, file.stream(), &progress, options.m_report);
-    file.commit();
-}
+
+    REPORT_OUTPUT& output() { return m_output ? *m_output : m_aside.output(); }
+
+    // The report is complete: to its path, or to the standard output.
+    void commit()
+    {
+        if (m_cannot_write) {
+            std::rethrow_exception(m_cannot_write);
+        }
+        if (m_file) {
+            m_output->flush();
+            m_file->commit();
+            return;
+        }
+        REPORT_OUTPUT standard_output(stdout);
+        m_aside.copy_to(standard_output);
+        standard_output.flush();
+    }
+
+private:
+    std::optional<ATOMIC_OUTPUT_FILE> m_file;
+    std::unique_ptr<REPORT_OUTPUT> m_output;
+    std::exception_ptr m_cannot_write;
+    REPORT_SPOOL m_aside;
+};
 
 int run(const CLI_OPTIONS& options)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
-    DESIGN design;
+    const unsigned jobs = options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs)
+                                             : STREAMING_FLOW::processors_available();
+    std::unique_ptr<DESIGN_FILE> design;
+    std::optional<REPORT_TARGET> target;
+    std::optional<REPORT_STREAM> report;
     try {
-        progress.phase("reading the design, blocks", 0);
-        design = load_design_argument(options.m_design, [&progress] { progress.step(); });
+        design = open_design_argument(options.m_design);
+        target.emplace(options.m_output);
+        report.emplace(options.m_format, target->output(), options.m_report);
+        STREAMING_FLOW(STREAMING_FLOW::OPTIONS{options.m_keep_going, jobs,
+                                               STREAMING_FLOW::DEFAULT_CHUNK_ELEMENTS, &progress})
+            .run(
+                [&] {
+                    std::optional<DESIGN_BLOCK> block = design->next_block();
+                    // The units come before the blocks.
+                    report->start(design->units());
+                    return block;
+                },
+                *report);
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
         fmt::print(stderr, "{}: error: {}\n", PROGRAM, error.what());
         return EXIT_STATUS_BAD_INPUT;
-    }
-    progress.finish();
-    timer.done("load");
-    REPORT_MODEL model;
-    try {
-        model = report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{options.m_keep_going, &progress}),
-                           design, options.m_design, options.m_report.m_top);
     } catch (const FLOW_STOPPED& stopped) {
         progress.finish();
         print_stopped(stopped);
         return EXIT_STATUS_INTERNAL_ERROR;
     }
     progress.finish();
-    timer.done("flow");
-    write_output(options, model, progress);
-    progress.finish();
+    timer.done("run");
+    const REPORT_MODEL model = report->finish(
+        REPORT_HEADING{design_name(options.m_design), design->description(), design->units()});
+    target->commit();
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
         fmt::print(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM, errors,
