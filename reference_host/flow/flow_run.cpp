@@ -66,10 +66,35 @@ std::unique_ptr<VEXO_RECORD> vexo_record(const PE& object, const DESIGN_ELEMENT&
     return vexo;
 }
 
+// The frequency text that `object` reads through the attribute of kind
+// `attribute`. An element of a block reads the block's own through its
+// parent, the block's top level, unless it has one of its own: each of those
+// is looked up once for the block, in `parent_texts`.
+std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN_ELEMENT& element,
+                                                  std::int32_t attribute, SHARED_TEXTS& texts,
+                                                  FLOW_RUN::PARENT_TEXTS& parent_texts)
+{
+    const PE_BASE* const parent = object.get_parent();
+    const auto& own = element.extras().m_kind_attributes;
+    if (parent == nullptr || std::any_of(own.begin(), own.end(), [attribute](const auto& entry) {
+            return entry.first == attribute;
+        })) {
+        return texts(object.get_attribute_value(kind(attribute)));
+    }
+    for (const auto& [known, text] : parent_texts) {
+        if (known == attribute) {
+            return text;
+        }
+    }
+    return parent_texts.emplace_back(attribute, texts(parent->get_attribute_value(kind(attribute))))
+        .second;
+}
+
 // The toggle rates that the element set, in order, with the attribute node
 // and frequency text of each one's port.
 std::vector<TOGGLE_RATE_RECORD> toggle_rate_records(const PE& object, const DESIGN_ELEMENT& element,
-                                                    SHARED_TEXTS& texts)
+                                                    SHARED_TEXTS& texts,
+                                                    FLOW_RUN::PARENT_TEXTS& parent_texts)
 {
     std::vector<TOGGLE_RATE_RECORD> rates;
     const std::vector<PE_TOGGLE_RATE>& set = object.get_toggle_rates();
@@ -89,7 +114,8 @@ std::vector<TOGGLE_RATE_RECORD> toggle_rate_records(const PE& object, const DESI
             TOGGLE_RATE_RECORD& rate = rates[rate_index++];
             if (port.m_kind == rate.m_port && port.m_attribute_count == 1) {
                 rate.m_attribute = port.m_attributes[0];
-                rate.m_frequency = texts(object.get_attribute_value(kind(*rate.m_attribute)));
+                rate.m_frequency =
+                    frequency_text(object, element, *rate.m_attribute, texts, parent_texts);
             }
         }
     });
@@ -340,6 +366,7 @@ void FLOW_RUN::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
 {
     std::size_t first = 0;
     for (const DESIGN_BLOCK& block : m_design.m_blocks) {
+        m_parent_texts.clear();
         on_record(block, observed(block, block.m_top_level, first));
         for (std::size_t sub_block = 0; sub_block < block.m_sub_blocks.size(); ++sub_block) {
             on_record(block, observed(block, block.m_sub_blocks[sub_block], first + 1 + sub_block));
@@ -362,7 +389,7 @@ ELEMENT_RECORD FLOW_RUN::observed(const DESIGN_BLOCK& block, const DESIGN_ELEMEN
         record.m_category = object->get_category();
         record.m_model_group = object->get_model_group();
         record.m_ippwrmod_calls = IPPWRMOD_CALLS(object->get_ippwrmod_calls());
-        record.m_toggle_rates = toggle_rate_records(*object, element, m_texts);
+        record.m_toggle_rates = toggle_rate_records(*object, element, m_texts, m_parent_texts);
     }
     return record;
 }

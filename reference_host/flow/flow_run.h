@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/grx_dag_node.h"
@@ -23,6 +26,10 @@ class EARLIEST_STOP;
 class FLOW_RUN
 {
 public:
+    // The texts of the attributes that a block's elements read through its
+    // top level, by kind.
+    using PARENT_TEXTS = std::vector<std::pair<std::int32_t, std::shared_ptr<const std::string>>>;
+
     // `stop`, when given, is asked before each operation whether it still
     // matters, and is not otherwise touched.
     FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options, int first_id = 1,
@@ -78,6 +85,8 @@ private:
     std::unique_ptr<GRX_MICRO_TNODES_DAG> m_graph;
     std::vector<FLOW_ELEMENT> m_elements;
     SHARED_TEXTS m_texts;
+    // Of the block being handed over.
+    PARENT_TEXTS m_parent_texts;
     // Where each element is in the graph.
     std::vector<GRX_DAG_NODE> m_nodes;
 };
