@@ -20,7 +20,7 @@ void kind_member(JSON_WRITER& json, KIND_TEXTS& texts, std::string_view name,
     json.literal_key(name);
     json.value(kind);
     json.literal_key(text_name);
-    json.value(texts(kind));
+    json.json_value(texts.json(kind));
 }
 
 // A classification code, null while unset.
@@ -75,7 +75,7 @@ void write_power(JSON_WRITER& json, const ELEMENT_RECORD& element)
         json.literal_key("rail");
         json.value(power.m_rail);
         json.literal_key("state");
-        json.value(power_state_name(power.m_state));
+        json.literal_value(power_state_name(power.m_state));
         json.literal_key("before");
         json.value(power.m_before);
         json.literal_key("after");
@@ -144,26 +144,32 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
     json.end_object();
 }
 
-void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, const ELEMENT_RECORD& element,
-                   KIND_TEXTS& texts)
+// `block_json`: the block's instance as a JSON string, which each of its
+// elements writes once or twice.
+void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, std::string_view block_json,
+                   const ELEMENT_RECORD& element, KIND_TEXTS& texts)
 {
     json.begin_object();
     json.literal_key("id");
     json.value(element.m_id);
     json.literal_key("block");
-    json.value(block.m_instance);
+    json.json_value(block_json);
     json.literal_key("class");
-    json.value(element_class_name(block.m_class));
+    json.literal_value(element_class_name(block.m_class));
     json.literal_key("role");
-    json.value(element.m_is_top_level ? "top_level" : "sub_block");
+    json.literal_value(element.m_is_top_level ? "top_level" : "sub_block");
     kind_member(json, texts, "kind", "kind_text", element.m_kind);
     kind_member(json, texts, "top_level_kind", "top_level_kind_text", element.m_top_level_kind);
     json.literal_key("instance_path");
-    json.value(element.m_instance_path ? *element.m_instance_path : block.m_instance);
+    if (element.m_instance_path) {
+        json.value(*element.m_instance_path);
+    } else {
+        json.json_value(block_json);
+    }
     json.literal_key("used");
     json.value(element.m_used);
     json.literal_key("status");
-    json.value(status_name(element.m_status));
+    json.literal_value(status_name(element.m_status));
     code_member(json, "category", element.m_category);
     code_member(json, "model_group", element.m_model_group);
     json.literal_key("ippwrmod_calls");
@@ -223,8 +229,9 @@ void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
 
 void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& texts)
 {
+    const std::string block_json = json_string(block.m_instance);
     for (const ELEMENT_RECORD& element : block.m_elements) {
-        write_element(json, block, element, texts);
+        write_element(json, block, block_json, element, texts);
     }
 }
 

@@ -47,7 +47,7 @@ public:
 
     void write(std::string_view text)
     {
-        if (text.size() >= FLUSH_SIZE && m_stream != nullptr) {
+        if (text.size() >= WRITE_THROUGH && m_stream != nullptr) {
             write_through(text);
             return;
         }
@@ -91,6 +91,8 @@ public:
 
 private:
     static constexpr std::size_t FLUSH_SIZE = std::size_t(1) << 20;
+    // A text this large goes to the stream as it is, not through the buffer.
+    static constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 16;
 
     void grow(std::size_t size);
     void write_buffer();

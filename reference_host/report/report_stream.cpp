@@ -6,6 +6,13 @@
 
 namespace pe_kv_host {
 
+namespace {
+
+// About what the JSON report writes of an element of a generated design.
+constexpr std::size_t TEXT_PER_ELEMENT = 1024;
+
+} // namespace
+
 REPORT_STREAM::REPORT_STREAM(REPORT_FORMAT format, REPORT_OUTPUT& output,
                              const REPORT_OPTIONS& options)
     : m_format(format), m_output(output), m_options(options), m_builder(options.m_top)
@@ -33,6 +40,8 @@ void REPORT_STREAM::prepare(FLOW_CHUNK& chunk)
         return;
     }
     auto text = std::make_shared<REPORT_OUTPUT>();
+    // Room for a JSON report's elements at once, rather than grown in steps.
+    text->reserve(chunk.m_element_count * TEXT_PER_ELEMENT);
     const std::unique_ptr<BLOCK_LAYOUT> layout = m_writer->layout_apart(*text);
     for (const BLOCK_RECORDS& block : chunk.m_blocks) {
         layout->block(block);
