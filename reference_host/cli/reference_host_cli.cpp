@@ -9,10 +9,10 @@
 
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/msg_debug_log.h"
-#include "reference_host/cli/atomic_output_file.h"
 #include "reference_host/cli/cli_options.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/phase_timer.h"
+#include "reference_host/cli/report_destination.h"
 #include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
 #include "reference_host/design/design_loader.h"
@@ -49,15 +49,14 @@ void print_stopped(const FLOW_STOPPED& stopped)
                      without_controls(error.m_message));
 }
 
-void write_output(const CLI_OPTIONS& options, const REPORT_MODEL& model, PROGRESS_METER& progress)
+void write_output(const CLI_OPTIONS& options, const REPORT_MODEL& model,
+                  REPORT_DESTINATION& destination, PROGRESS_METER& progress)
 {
-    if (!options.m_output) {
-        write_report(model, options.m_format, stdout, &progress);
-        return;
-    }
-    ATOMIC_OUTPUT_FILE file(*options.m_output);
-    write_report(model, options.m_format, file.stream(), &progress);
-    file.commit();
+    // A report written to a terminal shows its own progress; a meter drawn
+    // on that terminal would land inside its lines.
+    write_report(model, options.m_format, destination.open(),
+                 destination.is_terminal() ? nullptr : &progress);
+    destination.commit();
 }
 
 // `stage` names what the run is doing, for a failure for want of memory.
@@ -65,6 +64,10 @@ int run(const CLI_OPTIONS& options, const char*& stage)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
+    // Before the design is read: a place that cannot take the report is
+    // found at once, not after the whole run.
+    stage = "opening the output";
+    REPORT_DESTINATION destination(options.m_output);
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     DESIGN design;
     stage = "reading the design";
@@ -91,7 +94,7 @@ int run(const CLI_OPTIONS& options, const char*& stage)
     progress.finish();
     timer.done("flow");
     stage = "writing the report";
-    write_output(options, model, progress);
+    write_output(options, model, destination, progress);
     progress.finish();
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
