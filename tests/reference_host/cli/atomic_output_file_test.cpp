@@ -4,13 +4,9 @@
 // the folder holds the old file or the new one, and nothing else.
 #include "reference_host/cli/atomic_output_file.h"
 
-#include <algorithm>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,24 +18,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/temporary_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using pe_kv_host::ATOMIC_OUTPUT_FILE;
 using TEMPORARY = ATOMIC_OUTPUT_FILE::TEMPORARY;
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using pe_kv_test::read_text;
+using pe_kv_test::write_text;
 
 struct stat status_of(const fs::path& path)
 {
@@ -73,26 +60,7 @@ mode_t current_umask()
 class AtomicOutputFile : public testing::TestWithParam<TEMPORARY>
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pe-kv-output-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_path = m_folder / "report.txt";
-    }
-
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    // Every name in the folder, hidden ones included.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> names() const { return m_temporary.names(); }
 
     bool unnamed(const ATOMIC_OUTPUT_FILE& file) const
     {
@@ -101,8 +69,9 @@ protected:
         return GetParam() == TEMPORARY::UNNAMED_WHERE_POSSIBLE && file.is_unnamed();
     }
 
-    fs::path m_folder;
-    fs::path m_path;
+    pe_kv_test::TEMPORARY_FOLDER m_temporary{"pe-kv-output-test"};
+    const fs::path& m_folder = m_temporary.path();
+    const fs::path m_path = m_folder / "report.txt";
 };
 
 TEST_P(AtomicOutputFile, ANewFileAppearsWholeOnlyWhenCommitted)

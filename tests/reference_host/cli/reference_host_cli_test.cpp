@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/temporary_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using pe_kv_test::read_text;
+using pe_kv_test::write_text;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -27,19 +29,6 @@ struct RUN
     std::string m_stdout;
     std::string m_stderr;
 };
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string quoted(const std::string& argument)
 {
@@ -53,15 +42,6 @@ std::string quoted(const std::string& argument)
 class ReferenceHostCli : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pe-kv-host-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-
-    void TearDown() override { fs::remove_all(m_folder); }
-
     RUN run(const std::vector<std::string>& arguments) const
     {
         std::string command = quoted(PE_KV_HOST_EXECUTABLE);
@@ -88,17 +68,10 @@ protected:
     }
 
     // The names in the folder: a failed run must leave no temporary file.
-    std::vector<std::string> folder_contents() const
-    {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> folder_contents() const { return m_temporary.names(); }
 
-    fs::path m_folder;
+    pe_kv_test::TEMPORARY_FOLDER m_temporary{"pe-kv-host-test"};
+    const fs::path& m_folder = m_temporary.path();
 };
 
 // Two blocks; the second names a class that refuses its top-level kind, and
