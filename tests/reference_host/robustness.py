@@ -41,6 +41,8 @@ ROOT = os.geteuid() == 0
 # The exit status of a run of the table whose every row was skipped.
 SKIPPED = 77
 EXTRA_DESCRIPTOR = 5
+# The user and group that the rows for a user who is not root run as.
+NOBODY = 65534
 
 SMALL = '{"format_version": 1, "blocks": [{"instance": "top/a", "top_level_kind": 8809}]}'
 # Two blocks: an element that annotate_power refuses, one that
@@ -124,7 +126,9 @@ class CASE:
     # A file of the folder that the program gets open for appending as
     # descriptor EXTRA_DESCRIPTOR.
     extra_file: Optional[str] = None
-    only_unprivileged: bool = False
+    # Run as a user who is not root, whoever runs the table: root may write
+    # where a user may not.
+    as_user: bool = False
 
 
 class SKIP(Exception):
@@ -321,8 +325,6 @@ def message_faults(case, stderr):
 
 
 def run_case(case):
-    if case.only_unprivileged and ROOT:
-        return None, "root writes where the case needs a refusal"
     folder = tempfile.mkdtemp(prefix="pe-kv-robustness.")
     side = tempfile.mkdtemp(prefix="pe-kv-robustness-streams.")
     try:
@@ -344,6 +346,13 @@ def check_case(case, folder, side):
     if case.setup:
         case.setup(folder)
     command = [HOST, case.design_path] + case.report_args + case.args
+    if case.as_user and ROOT:
+        if not shutil.which("setpriv"):
+            raise SKIP("running as another user needs setpriv")
+        # The user may pass through the row's folder and read the design.
+        os.chmod(folder, 0o711)
+        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                   *command]
     driver = case.driver or run_plain
     try:
         status, stdout, stderr, faults = driver(case, folder, side, command)
@@ -557,7 +566,8 @@ def old_descriptor_file(folder):
 
 
 def unwritable_folder(folder):
-    os.mkdir(os.path.join(folder, "locked"), 0o500)
+    os.mkdir(os.path.join(folder, "locked"))
+    os.chmod(os.path.join(folder, "locked"), 0o555)
 
 
 def old_report(folder):
@@ -639,7 +649,7 @@ CASES = [
          message=r"cannot create a file in the folder of design.json/report.txt: Not a directory"),
     CASE("unwritable_folder_is_found_before_the_design_is_read", "output",
          ["--output", "locked/report.txt"], status=1, design=None, design_path="design.fifo",
-         setup=both(fifo("design.fifo"), unwritable_folder), only_unprivileged=True,
+         setup=both(fifo("design.fifo"), unwritable_folder), as_user=True,
          message=r"cannot create a file in the folder of locked/report.txt: Permission denied",
          left={"design.fifo": FIFO, "locked": FOLDER}),
     CASE("folder_as_output", "output", ["--output", "."], status=1,
@@ -739,9 +749,12 @@ CASES = [
     CASE("overflow_is_refused_alike", "input", status=2,
          design=SMALL.replace('8809}', '8809, "top_level": {"power": {"3030": 1e400}}}'),
          message=r"/blocks/0/top_level/power/3030: number out of range: .* found 1e400\n$"),
-    CASE("deep_nesting", "input", status=2,
-         design='{"format_version": 1, "blocks": ' + "[" * 100000 + "]" * 100000 + "}",
-         message=r"^pe-kv-host: error: design.json:1: "),
+    *[CASE(f"nesting_{depth}_deep", "input", status=2,
+           design='{"format_version": 1, "blocks": ' + "[" * depth + "]" * depth + "}",
+           message=r"^pe-kv-host: error: design.json:1: /blocks/0: expected a block, an object, "
+                   r"found an array\n$")
+      # Within a window of the reader, and beyond every window it starts with.
+      for depth in (100000, 1000000)],
 
     # --- progress: never drawn into a report on the same terminal -------
     CASE("report_on_the_progress_terminal_is_not_drawn_into", "progress", [],
