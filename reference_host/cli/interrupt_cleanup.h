@@ -30,7 +30,8 @@ public:
     };
 
     // From now on a signal removes `path`, until disarm(). One path at a
-    // time.
+    // time, armed and disarmed from one thread at a time; the handler may
+    // run on any thread.
     static void arm(const std::string& path);
     static void disarm() noexcept;
 };
