@@ -730,6 +730,12 @@ CASES = [
          design='{"format_version": 1, "blocks": [\n{"instance": "a" "top_level_kind": 8809}]}',
          message=r"design.json:2: malformed JSON at column 18: expected ',' or '}' after a "
                  r"member, found \"top_level_kind\"\n$"),
+    CASE("bracket_mismatch_quotes_the_file", "input", status=2,
+         design='{"format_version": 1, "blocks": [}',
+         message=r"design.json:1: malformed JSON at column 34: expected a value, found '}'\n$"),
+    CASE("trailing_comma_quotes_the_file", "input", status=2,
+         design=SMALL.replace("}]}", "},]}"),
+         message=r"design.json:1: malformed JSON at column 80: expected a value, found ']'\n$"),
     CASE("long_unknown_key_is_cut", "input", status=2,
          design='{"format_version": 1, "blocks": [], "' + "k" * 100000 + '": 1}',
          message=r"unknown field \"k{64}\.\.\.\""),
