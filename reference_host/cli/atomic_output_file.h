@@ -1,32 +1,69 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace pe_kv_host {
 
-// A file that appears at its path complete or not at all: it is written as a
-// temporary file in the same folder and renamed over the path by commit().
-// Destroyed without a commit, it removes the temporary file and leaves
-// whatever was at the path untouched. Failures throw std::system_error.
+// A file that appears at its path complete or not at all. It is made when
+// constructed, before the design is read, so that a folder that cannot take
+// it is found at once: as a file without a name in that folder where the
+// file system allows it (O_TMPFILE; nothing is left of it on any way out,
+// SIGKILL included), else, from open() on, as a hidden temporary file beside
+// the path that every way out removes, the signals of INTERRUPT_CLEANUP
+// included. commit() puts it in place: linked at the path when nothing was
+// there, or renamed over the file that it replaces, whose mode and owner it
+// takes as far as the user may give them (the set-user and set-group bits
+// only with the owner and group they belong to). Failures throw
+// std::system_error.
 class ATOMIC_OUTPUT_FILE
 {
 public:
-    explicit ATOMIC_OUTPUT_FILE(std::string path);
+    enum class TEMPORARY
+    {
+        UNNAMED_WHERE_POSSIBLE,
+        NAMED,
+    };
+
+    // `replaced` is the status of the regular file at `path`, or null when
+    // nothing is there.
+    ATOMIC_OUTPUT_FILE(std::string path, const struct stat* replaced,
+                       TEMPORARY temporary = TEMPORARY::UNNAMED_WHERE_POSSIBLE);
     ATOMIC_OUTPUT_FILE(const ATOMIC_OUTPUT_FILE&) = delete;
     ATOMIC_OUTPUT_FILE& operator=(const ATOMIC_OUTPUT_FILE&) = delete;
     ~ATOMIC_OUTPUT_FILE();
 
-    std::FILE* stream() const noexcept { return m_stream; }
-    // Flushes the data to the disk and renames the file into place.
+    // The stream to write the file with; once, before commit().
+    std::FILE* open();
+    // Flushes the data to the disk and puts the file in place.
     void commit();
 
+    // Whether the file has no name until commit().
+    bool is_unnamed() const noexcept { return m_unnamed; }
+
 private:
+    void take_replaced_attributes(int descriptor) const;
+    std::string temporary_name() const;
+    void link_into_place();
+    void rename_into_place();
+    [[noreturn]] void cannot_create(int error) const;
+    [[noreturn]] void cannot_write(int error) const;
     void discard() noexcept;
 
     std::string m_path;
-    std::string m_temporary_path;
+    std::string m_folder;
+    // The start of every temporary name, short enough for the folder's
+    // longest name.
+    std::string m_prefix;
+    std::optional<struct stat> m_replaced;
+    bool m_unnamed = false;
+    int m_descriptor = -1;
     std::FILE* m_stream = nullptr;
+    // The hidden temporary file, while it has that name.
+    std::string m_temporary_path;
 };
 
 } // namespace pe_kv_host

@@ -111,8 +111,15 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         ->type_name("FORMAT")
         ->check(one_of(formats, "report format"));
     app.add_option("--output", options.m_output,
-                   "Write the report to FILE (complete or not at all) instead of standard output")
-        ->type_name("FILE");
+                   "Write the report to FILE instead of standard output (- is standard "
+                   "output); a file is replaced whole or not at all, a device or FIFO is "
+                   "written as it stands")
+        ->type_name("FILE")
+        ->check(CLI::Validator(
+            [](const std::string& path) {
+                return path.empty() ? "an empty FILE names no file (- is standard output)" : "";
+            },
+            ""));
     app.add_flag("--keep-going", options.m_keep_going,
                  "Record an element's internal error in the report and go on with the others");
     app.add_option("--debug-level", options.m_debug_level,

@@ -4,7 +4,7 @@
 
 #include <sys/resource.h>
 
-#include <fmt/format.h>
+#include "reference_host/flow/diagnostic.h"
 
 namespace pe_kv_host {
 
@@ -16,8 +16,8 @@ void PHASE_TIMER::done(const char* name)
     const auto now = std::chrono::steady_clock::now();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    fmt::print(stderr, "pe-kv-host: {:<8} {:9.3f} s, peak memory {} MiB\n", name,
-               std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024);
+    print_diagnostic(stderr, "pe-kv-host: {:<8} {:9.3f} s, peak memory {} MiB\n", name,
+                     std::chrono::duration<double>(now - m_last).count(), usage.ru_maxrss / 1024);
     m_last = now;
 }
 

@@ -3,25 +3,27 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/msg_debug_log.h"
-#include "reference_host/cli/atomic_output_file.h"
 #include "reference_host/cli/cli_options.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/phase_timer.h"
+#include "reference_host/cli/report_destination.h"
+#include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
+#include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
 #include "reference_host/flow/streaming_flow.h"
+#include "reference_host/json/readable_text.h"
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_spool.h"
@@ -37,115 +39,152 @@ void print_stopped(const FLOW_STOPPED& stopped)
 {
     const ELEMENT_RECORD& element = stopped.element();
     const INTERNAL_ERROR_RECORD& error = *element.m_internal_error;
-    fmt::print(stderr, "{}: internal error in {} of element #{} ({} {} {} in block {}):\n", PROGRAM,
-               operation_name(error.m_operation), element.m_id,
-               element_class_name(stopped.element_class()),
-               element.m_is_top_level ? "top level" : "sub-block",
-               grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(element.m_kind)), stopped.block());
+    print_diagnostic(stderr, "{}: internal error in {} of element #{} ({} {} {} in block {}):\n",
+                     PROGRAM, operation_name(error.m_operation), element.m_id,
+                     element_class_name(stopped.element_class()),
+                     element.m_is_top_level ? "top level" : "sub-block",
+                     grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(element.m_kind)),
+                     readable_text(stopped.block()));
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
-        fmt::print(stderr, "  debug: {} level {}: {}\n", message.m_module, message.m_level,
-                   message.m_text);
+        print_diagnostic(stderr, "  debug: {} level {}: {}\n", without_controls(message.m_module),
+                         message.m_level, without_controls(message.m_text));
     }
-    fmt::print(stderr, "  {}: {}:{}: {}\n", error.m_module, error.m_file, error.m_line,
-               error.m_message);
+    print_diagnostic(stderr, "  {}: {}:{}: {}\n", without_controls(error.m_module),
+                     without_controls(error.m_file), error.m_line,
+                     without_controls(error.m_message));
 }
 
-// Where the report goes while the run streams it: the temporary file of
-// --output, renamed into place at the end; for the standard output, a file
-// set aside and copied out at the end, so that a run that stops writes
-// nothing there. An --output that cannot be made is told once the run is
-// over, after any error of the design or of its elements, as it was when
-// the report was written only then; the report goes aside meanwhile.
+// Where the report goes while the run streams it: written to the temporary
+// file of a report to a file, which is put in place only once complete; set
+// aside in a temporary file of its own for a report written as it goes out
+// (the standard output, a device or a FIFO), and copied there once complete,
+// so that a run that stops writes nothing there.
 class REPORT_TARGET
 {
 public:
-    explicit REPORT_TARGET(const std::optional<std::string>& path)
+    explicit REPORT_TARGET(REPORT_DESTINATION& destination) : m_destination(destination)
     {
-        if (!path) {
-            return;
-        }
-        try {
-            m_file.emplace(*path);
-            m_output = std::make_unique<REPORT_OUTPUT>(m_file->stream());
-        } catch (const std::system_error&) {
-            m_cannot_write = std::current_exception();
+        if (destination.is_file()) {
+            m_output = std::make_unique<REPORT_OUTPUT>(destination.open());
         }
     }
 
     REPORT_OUTPUT& output() { return m_output ? *m_output : m_aside.output(); }
 
-    // The report is complete: to its path, or to the standard output.
+    // The report is complete: put in place, or copied out.
     void commit()
     {
-        if (m_cannot_write) {
-            std::rethrow_exception(m_cannot_write);
-        }
-        if (m_file) {
+        if (m_output) {
             m_output->flush();
-            m_file->commit();
-            return;
+        } else {
+            REPORT_OUTPUT destination(m_destination.open());
+            m_aside.copy_to(destination);
+            destination.flush();
         }
-        REPORT_OUTPUT standard_output(stdout);
-        m_aside.copy_to(standard_output);
-        standard_output.flush();
+        m_destination.commit();
     }
 
 private:
-    std::optional<ATOMIC_OUTPUT_FILE> m_file;
+    REPORT_DESTINATION& m_destination;
     std::unique_ptr<REPORT_OUTPUT> m_output;
-    std::exception_ptr m_cannot_write;
     REPORT_SPOOL m_aside;
 };
 
-int run(const CLI_OPTIONS& options)
+// The report stream as the run hands it the chunks, with the stage of the
+// main thread kept up to date, for a failure for want of memory: a chunk's
+// layout or its taking is writing the report.
+class STAGED_REPORT : public CHUNK_CONSUMER
+{
+public:
+    STAGED_REPORT(REPORT_STREAM& report, const char*& stage) : m_report(report), m_stage(stage) {}
+
+    void prepare(FLOW_CHUNK& chunk) override
+    {
+        if (std::this_thread::get_id() != m_main) {
+            m_report.prepare(chunk);
+            return;
+        }
+        m_stage = WRITING;
+        m_report.prepare(chunk);
+        m_stage = RUNNING;
+    }
+
+    void take(FLOW_CHUNK& chunk) override
+    {
+        m_stage = WRITING;
+        m_report.take(chunk);
+        m_stage = RUNNING;
+    }
+
+    static constexpr const char* READING = "reading the design";
+    static constexpr const char* RUNNING = "running the flow";
+    static constexpr const char* WRITING = "writing the report";
+
+private:
+    REPORT_STREAM& m_report;
+    const char*& m_stage;
+    std::thread::id m_main = std::this_thread::get_id();
+};
+
+// `stage` names what the run is doing, for a failure for want of memory.
+int run(const CLI_OPTIONS& options, const char*& stage)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
+    // Before the design is read: a place that cannot take the report is
+    // found at once, not after the whole run.
+    stage = "opening the output";
+    REPORT_DESTINATION destination(options.m_output);
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     const unsigned jobs = options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs)
                                              : STREAMING_FLOW::processors_available();
+    stage = STAGED_REPORT::WRITING;
+    REPORT_TARGET target(destination);
+    REPORT_STREAM report(options.m_format, target.output(), options.m_report);
+    STAGED_REPORT staged(report, stage);
     std::unique_ptr<DESIGN_FILE> design;
-    std::optional<REPORT_TARGET> target;
-    std::optional<REPORT_STREAM> report;
     try {
+        stage = STAGED_REPORT::READING;
         design = open_design_argument(options.m_design);
-        target.emplace(options.m_output);
-        report.emplace(options.m_format, target->output(), options.m_report);
         STREAMING_FLOW(STREAMING_FLOW::OPTIONS{options.m_keep_going, jobs,
                                                STREAMING_FLOW::DEFAULT_CHUNK_ELEMENTS, &progress})
             .run(
                 [&] {
+                    stage = STAGED_REPORT::READING;
                     std::optional<DESIGN_BLOCK> block = design->next_block();
                     // The units come before the blocks.
-                    report->start(design->units());
+                    report.start(design->units());
+                    stage = STAGED_REPORT::RUNNING;
                     return block;
                 },
-                *report);
+                staged);
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
-        fmt::print(stderr, "{}: error: {}\n", PROGRAM, error.what());
+        print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, error.what());
         return EXIT_STATUS_BAD_INPUT;
     } catch (const FLOW_STOPPED& stopped) {
         progress.finish();
         print_stopped(stopped);
         return EXIT_STATUS_INTERNAL_ERROR;
     }
+    // The report's first byte may go to a terminal: the meter is gone first.
     progress.finish();
     timer.done("run");
-    const REPORT_MODEL model = report->finish(
+    stage = STAGED_REPORT::WRITING;
+    const REPORT_MODEL model = report.finish(
         REPORT_HEADING{design_name(options.m_design), design->description(), design->units()});
-    target->commit();
+    target.commit();
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
-        fmt::print(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM, errors,
-                   errors == 1 ? "" : "s");
+        print_diagnostic(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM,
+                         errors, errors == 1 ? "" : "s");
         return EXIT_STATUS_INTERNAL_ERROR;
     }
     if (const std::size_t overflows = model.overflows()) {
-        fmt::print(stderr,
-                   "{}: {} power{} overflowed in the VID-max scaling, recorded in the "
-                   "report\n",
-                   PROGRAM, overflows, overflows == 1 ? "" : "s");
+        print_diagnostic(stderr,
+                         "{}: {} power{} overflowed in the VID-max scaling, recorded in the "
+                         "report\n",
+                         PROGRAM, overflows, overflows == 1 ? "" : "s");
         return EXIT_STATUS_OVERFLOW;
     }
     return EXIT_STATUS_SUCCESS;
@@ -155,15 +194,20 @@ int run(const CLI_OPTIONS& options)
 
 int run_reference_host(int argc, char** argv)
 {
-    int status = EXIT_STATUS_SUCCESS;
-    const std::optional<CLI_OPTIONS> options = parse_command_line(argc, argv, status);
-    if (!options) {
-        return status;
-    }
+    secure_standard_streams();
+    const char* stage = "reading the command line";
     try {
-        return run(*options);
+        int status = EXIT_STATUS_SUCCESS;
+        const std::optional<CLI_OPTIONS> options = parse_command_line(argc, argv, status);
+        if (!options) {
+            return status;
+        }
+        return run(*options, stage);
+    } catch (const std::bad_alloc&) {
+        print_diagnostic(stderr, "{}: error: out of memory while {}\n", PROGRAM, stage);
+        return EXIT_STATUS_FAILURE;
     } catch (const std::exception& error) {
-        fmt::print(stderr, "{}: error: {}\n", PROGRAM, error.what());
+        print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, without_controls(error.what()));
         return EXIT_STATUS_FAILURE;
     }
 }

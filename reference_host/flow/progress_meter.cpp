@@ -1,6 +1,6 @@
 #include "reference_host/flow/progress_meter.h"
 
-#include <fmt/format.h>
+#include "reference_host/flow/diagnostic.h"
 
 namespace pe_kv_host {
 
@@ -31,12 +31,11 @@ void PROGRESS_METER::update()
         return;
     }
     if (m_total == 0) {
-        fmt::print(m_out, "\r\033[K{}: {}", m_phase, m_done);
+        print_diagnostic(m_out, "\r\033[K{}: {}", m_phase, m_done);
     } else {
-        fmt::print(m_out, "\r\033[K{}: {}/{} ({:.0f}%)", m_phase, m_done, m_total,
-                   100.0 * double(m_done) / double(m_total));
+        print_diagnostic(m_out, "\r\033[K{}: {}/{} ({:.0f}%)", m_phase, m_done, m_total,
+                         100.0 * double(m_done) / double(m_total));
     }
-    std::fflush(m_out);
     m_shown = true;
     m_last_shown = now;
 }
@@ -44,8 +43,7 @@ void PROGRESS_METER::update()
 void PROGRESS_METER::finish()
 {
     if (m_shown) {
-        fmt::print(m_out, "\r\033[K");
-        std::fflush(m_out);
+        write_diagnostic(m_out, "\r\033[K");
         m_shown = false;
     }
 }

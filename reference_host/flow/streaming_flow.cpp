@@ -127,18 +127,24 @@ void STREAMING_FLOW::run(const NEXT_BLOCK& next_block, CHUNK_CONSUMER& consumer)
         }
     };
     const bool keep_going = m_options.m_keep_going;
-    if (m_options.m_jobs <= 1) {
+    // The chunks read and not yet taken, in order. They outlive the threads
+    // that work on them.
+    std::deque<PENDING_CHUNK> pending;
+    std::unique_ptr<WORK_THREADS> threads;
+    if (m_options.m_jobs > 1) {
+        threads = std::make_unique<WORK_THREADS>(m_options.m_jobs);
+        if (threads->count() == 0) {
+            threads.reset();
+        }
+    }
+    if (!threads) {
         while (std::unique_ptr<FLOW_CHUNK> chunk = reader.next()) {
             deliver(*chunk, run_chunk(*chunk, keep_going, stop, consumer));
         }
     } else {
-        // The chunks read and not yet taken, in order: twice as many as
-        // threads, so that each has the next chunk waiting while the
-        // earliest is taken, and no more, which bounds the memory. They
-        // outlive the threads that work on them.
-        std::deque<PENDING_CHUNK> pending;
-        const std::size_t in_flight = 2 * std::size_t(m_options.m_jobs);
-        WORK_THREADS threads(m_options.m_jobs);
+        // Twice as many as threads, so that each has the next chunk waiting
+        // while the earliest is taken, and no more, which bounds the memory.
+        const std::size_t in_flight = 2 * threads->count();
         const auto deliver_first = [&] {
             PENDING_CHUNK& first = pending.front();
             first.m_ran.get();
@@ -149,8 +155,8 @@ void STREAMING_FLOW::run(const NEXT_BLOCK& next_block, CHUNK_CONSUMER& consumer)
             while (std::unique_ptr<FLOW_CHUNK> chunk = reader.next()) {
                 PENDING_CHUNK& read = pending.emplace_back();
                 read.m_chunk = std::move(chunk);
-                read.m_ran = threads.run([&stop, &consumer, keep_going, run = read.m_chunk.get(),
-                                          complete = read.m_complete.get()] {
+                read.m_ran = threads->run([&stop, &consumer, keep_going, run = read.m_chunk.get(),
+                                           complete = read.m_complete.get()] {
                     *complete = run_chunk(*run, keep_going, stop, consumer);
                 });
                 while (!pending.empty() &&

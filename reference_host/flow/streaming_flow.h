@@ -37,7 +37,9 @@ public:
         bool m_keep_going = false;
         // The threads that run chunks. With 1 the calling thread does all of
         // it; with more, it reads the design and hands the chunks over while
-        // the others run them.
+        // the others run them. A system that starts fewer threads has the
+        // work shared among those, and the calling thread alone does it when
+        // none starts.
         unsigned m_jobs = 1;
         // A chunk takes blocks until it holds this many elements.
         std::size_t m_chunk_elements = DEFAULT_CHUNK_ELEMENTS;

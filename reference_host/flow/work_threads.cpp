@@ -1,14 +1,21 @@
 #include "reference_host/flow/work_threads.h"
 
+#include <new>
+#include <system_error>
 #include <utility>
 
 namespace pe_kv_host {
 
 WORK_THREADS::WORK_THREADS(unsigned count)
 {
-    m_threads.reserve(count);
-    for (unsigned thread = 0; thread < count; ++thread) {
-        m_threads.emplace_back([this] { work(); });
+    try {
+        m_threads.reserve(count);
+        for (unsigned thread = 0; thread < count; ++thread) {
+            m_threads.emplace_back([this] { work(); });
+        }
+    } catch (const std::system_error&) {
+        // The threads started so far take the work.
+    } catch (const std::bad_alloc&) {
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <future>
@@ -18,6 +19,9 @@ namespace pe_kv_host {
 class WORK_THREADS
 {
 public:
+    // Starts `count` threads, or as many as the system lets the process
+    // start (an address-space limit counts each thread's stack): count()
+    // says how many.
     explicit WORK_THREADS(unsigned count);
     WORK_THREADS(const WORK_THREADS&) = delete;
     WORK_THREADS& operator=(const WORK_THREADS&) = delete;
@@ -27,6 +31,8 @@ public:
     // Queues `task`. The future is ready once it has run, and holds what it
     // threw.
     std::future<void> run(std::function<void()> task);
+
+    std::size_t count() const noexcept { return m_threads.size(); }
 
 private:
     void work();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -131,10 +132,16 @@ simdjson::error_code JSON_OBJECT_STREAM::parse(std::size_t input_size, std::stri
     m_saved_size = std::min(tail.size(), m_size > input_size ? m_size - input_size : 0);
     std::memcpy(m_saved.data(), input + input_size, m_saved_size);
     std::memcpy(input + input_size, tail.data(), tail.size());
-    return m_parser
-        .iterate(text, before_size + input_size + tail.size(),
-                 m_capacity - (PREFIX_ROOM - before_size))
-        .get(document);
+    const simdjson::error_code error = m_parser
+                                           .iterate(text, before_size + input_size + tail.size(),
+                                                    m_capacity - (PREFIX_ROOM - before_size))
+                                           .get(document);
+    // The parser's index of a large window may not fit: that is the
+    // system's failure, not the text's.
+    if (error == simdjson::MEMALLOC) {
+        throw std::bad_alloc();
+    }
+    return error;
 }
 
 void JSON_OBJECT_STREAM::restore_suffix() noexcept

@@ -1,6 +1,7 @@
 #include "reference_host/json/json_unit_check.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "reference_host/json/json_window.h"
 
@@ -10,6 +11,16 @@ namespace {
 
 using simdjson::SUCCESS;
 using simdjson::ondemand::json_type;
+
+// The walk recurses into every array and object: deeper than this, the
+// window is taken to end inside the unit, so that it grows until the first
+// pass, which passes over nesting without recursing, finds the unit whole.
+// Only a malformed unit that the whole rest of the input cannot close is
+// refused at this depth, which no design comes near. It stays below the
+// parser's own limit, which its checks in a debug build assert, with room
+// for the root, the streamed array and a window's opening brackets.
+constexpr std::size_t NESTING_LIMIT = 1000;
+static_assert(NESTING_LIMIT + 8 < simdjson::DEFAULT_MAX_DEPTH, "the parser enters every level");
 
 // The text of a scalar token, without the blanks after it.
 std::string_view scalar_token(simdjson::ondemand::value& value) noexcept
@@ -115,6 +126,14 @@ private:
         if (m_text.past_input(at) || value.type().get(type) != SUCCESS) {
             end_or_fail(at, JSON_EXPECTED::VALUE);
         }
+        if ((type == json_type::object || type == json_type::array) && m_depth == NESTING_LIMIT) {
+            if (!m_whole) {
+                stop(OUTCOME::ENDS);
+            }
+            // The text names NESTING_LIMIT.
+            fail(at, "a value nested at most 1000 deep");
+        }
+        const DEPTH deeper(m_depth);
         switch (type) {
         case json_type::object: {
             simdjson::ondemand::object object;
@@ -184,9 +203,23 @@ private:
         fail(at, expected_text(expected));
     }
 
+    // One level more while it lives.
+    class DEPTH
+    {
+    public:
+        explicit DEPTH(std::size_t& depth) noexcept : m_depth(depth) { ++m_depth; }
+        DEPTH(const DEPTH&) = delete;
+        DEPTH& operator=(const DEPTH&) = delete;
+        ~DEPTH() { --m_depth; }
+
+    private:
+        std::size_t& m_depth;
+    };
+
     simdjson::ondemand::document& m_document;
     const JSON_TEXT& m_text;
     bool m_whole;
+    std::size_t m_depth = 0;
     JSON_UNIT_CHECK m_result;
 };
 

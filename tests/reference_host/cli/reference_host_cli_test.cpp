@@ -16,9 +16,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/temporary_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using pe_kv_test::read_text;
+using pe_kv_test::write_text;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -28,19 +32,6 @@ struct RUN
     std::string m_stdout;
     std::string m_stderr;
 };
-
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string quoted(const std::string& argument)
 {
@@ -54,15 +45,6 @@ std::string quoted(const std::string& argument)
 class ReferenceHostCli : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pe-kv-host-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-
-    void TearDown() override { fs::remove_all(m_folder); }
-
     // `input`, when given, is piped to the standard input, which then cannot
     // seek; without it, the standard input is empty.
     RUN run(const std::vector<std::string>& arguments,
@@ -100,15 +82,7 @@ protected:
     }
 
     // The names in the folder: a failed run must leave no temporary file.
-    std::vector<std::string> folder_contents() const
-    {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> folder_contents() const { return m_temporary.names(); }
 
     // The JSON report at `path`, which must follow the report's schema.
     static nlohmann::json json_report(const fs::path& path)
@@ -119,7 +93,8 @@ protected:
         return nlohmann::json::parse(read_text(path));
     }
 
-    fs::path m_folder;
+    pe_kv_test::TEMPORARY_FOLDER m_temporary{"pe-kv-host-test"};
+    const fs::path& m_folder = m_temporary.path();
 };
 
 // Two blocks; the second names a class that refuses its top-level kind, and

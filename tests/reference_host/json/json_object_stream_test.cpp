@@ -95,6 +95,25 @@ TEST(JsonObjectStream, GivesTheSameValuesWhateverTheWindow)
     }
 }
 
+// Nesting deeper than the check of a window's first unit walks (1000
+// levels): the window grows until the unit is whole, and the value is read
+// as any other. Reading it back enters every level, which the parser's
+// checks in a debug build allow up to 1024.
+TEST(JsonObjectStream, ReadsDeepNestingWhateverTheWindow)
+{
+    const std::string deep = std::string(1010, '[') + std::string(1010, ']');
+    for (const std::string& text :
+         {"{\"a\": " + deep + ", \"b\": 1}", "{\"blocks\": [" + deep + ", " + deep + "]}"}) {
+        SCOPED_TRACE(text.substr(0, 16));
+        const nlohmann::json expected = nlohmann::json::parse(text);
+        for (const std::size_t window : {std::size_t(1), std::size_t(7), std::size_t(4096),
+                                         JSON_OBJECT_STREAM::DEFAULT_WINDOW}) {
+            SCOPED_TRACE(window);
+            EXPECT_EQ(stream_back(text, window), expected);
+        }
+    }
+}
+
 TEST(JsonObjectStream, StreamsAnArrayMemberHoweverItsNameIsWritten)
 {
     std::vector<std::string> names;
@@ -300,6 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
         MALFORMED{"earlier_fault_first",
                   "{\"a\": [{\"x\": tru}, \"\xff\"]}",
                   {std::nullopt, 1, 14, "expected a value, found 'tru'"}},
+        // Never closed, and deeper than the check walks: refused at the
+        // first bracket too deep, in every window. The member's own array
+        // is streamed, and the depth is that of its element.
+        MALFORMED{"nested_too_deep_and_unclosed",
+                  "{\"a\": " + std::string(2000, '['),
+                  {std::nullopt, 1, 1008, "expected a value nested at most 1000 deep, found '['"}},
         MALFORMED{"member_name_not_string",
                   "{a: 1}",
                   {std::nullopt, 1, 2, "expected a member name, a string, found 'a'"}}),

@@ -1,0 +1,91 @@
+#include "reference_host/cli/report_destination.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "reference_host/cli/output_target.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+[[noreturn]] void cannot_write(int error, const std::string& name)
+{
+    throw std::system_error(error == 0 ? EIO : error, std::generic_category(),
+                            "cannot write " + name);
+}
+
+} // namespace
+
+REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output)
+    : m_name(output && *output != "-" ? *output : "the standard output")
+{
+    const OUTPUT_TARGET target = find_output_target(output.value_or("-"));
+    using KIND = OUTPUT_TARGET::KIND;
+    switch (target.m_kind) {
+    case KIND::STANDARD_OUTPUT:
+        m_stream = stdout;
+        break;
+    case KIND::NEW_FILE:
+        m_file.emplace(target.m_path, nullptr);
+        return;
+    case KIND::REPLACED_FILE:
+        m_file.emplace(target.m_path, &target.m_status);
+        return;
+    case KIND::DIRECT: {
+        // A file reached through a descriptor's link is appended to, as
+        // its descriptor's own writer would; O_NOCTTY keeps a terminal
+        // from becoming the run's controlling one.
+        const int descriptor =
+            ::open(target.m_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC |
+                                              (S_ISREG(target.m_status.st_mode) ? O_APPEND : 0));
+        if (descriptor < 0 || (m_stream = fdopen(descriptor, "wb")) == nullptr) {
+            const int error = errno;
+            if (descriptor >= 0) {
+                close(descriptor);
+            }
+            cannot_write(error, m_name);
+        }
+        m_owned = true;
+        break;
+    }
+    }
+    m_terminal = isatty(fileno(m_stream)) != 0;
+}
+
+REPORT_DESTINATION::~REPORT_DESTINATION()
+{
+    if (m_owned && m_stream != nullptr) {
+        std::fclose(m_stream);
+    }
+}
+
+std::FILE* REPORT_DESTINATION::open()
+{
+    return m_file ? m_file->open() : m_stream;
+}
+
+void REPORT_DESTINATION::commit()
+{
+    if (m_file) {
+        m_file->commit();
+        return;
+    }
+    errno = 0;
+    if (std::fflush(m_stream) != 0) {
+        cannot_write(errno, m_name);
+    }
+    if (m_owned) {
+        std::FILE* const stream = m_stream;
+        m_stream = nullptr;
+        errno = 0;
+        if (std::fclose(stream) != 0) {
+            cannot_write(errno, m_name);
+        }
+    }
+}
+
+} // namespace pe_kv_host

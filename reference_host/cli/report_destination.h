@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "reference_host/cli/atomic_output_file.h"
+
+namespace pe_kv_host {
+
+// Where the report goes, as OUTPUT_TARGET finds it: the standard output, a
+// device or FIFO written as it stands, or a file put in place whole by
+// ATOMIC_OUTPUT_FILE. Made before the design is read, so that a place that
+// cannot take the report ends the run at once. Failures throw
+// std::system_error (or std::runtime_error) naming the place.
+class REPORT_DESTINATION
+{
+public:
+    // `output` is the path that --output names; none, or `-`, is the
+    // standard output.
+    explicit REPORT_DESTINATION(const std::optional<std::string>& output);
+    REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
+    REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;
+    ~REPORT_DESTINATION();
+
+    // The stream of the report; once, before commit().
+    std::FILE* open();
+    // The report is complete: flushed, and put in place if it is a file.
+    void commit();
+
+    // Whether the report goes to a terminal, where nothing else may draw
+    // while it is written.
+    bool is_terminal() const noexcept { return m_terminal; }
+    // Whether the report goes to a file that is put in place only once
+    // complete, so that it may be written as the run goes.
+    bool is_file() const noexcept { return m_file.has_value(); }
+
+private:
+    std::string m_name;
+    std::optional<ATOMIC_OUTPUT_FILE> m_file;
+    // The standard output, or the stream of a device or FIFO, which is
+    // owned.
+    std::FILE* m_stream = nullptr;
+    bool m_owned = false;
+    bool m_terminal = false;
+};
+
+} // namespace pe_kv_host

@@ -1,0 +1,889 @@
+#!/usr/bin/env python3
+"""pe-kv-host as a careless or hostile user runs it: robustness.py --host HOST GROUP...
+
+Each case is a row: what the run is given (the design, the options, what is
+at the output's path, the state of the standard streams, limits and
+signals), the exit status it must end with, the message it must print, and
+what it must leave in its folder, every name of it. Every row runs in a
+folder of its own, made with mkdtemp, and nothing points the program at a
+path outside it: devices are mknod copies made there, and the standard
+output's links are links made there. Every message of every row is also
+checked for raw control characters and for lines too long to read.
+
+The groups: output, diagnostics, signals, input, memory (not with
+--sanitized: a sanitizer's shadow memory cannot run under a limit of the
+address space) and progress (on a pseudo-terminal).
+"""
+import argparse
+import dataclasses
+import json
+import os
+import pty
+import re
+import resource
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from typing import Callable, Dict, List, Optional, Union
+
+HOST = ""
+DESIGN = "design.json"
+# A message line longer than this floods a terminal; the design errors cut
+# what they echo to 64 characters.
+LINE_LIMIT = 400
+ROOT = os.geteuid() == 0
+# The exit status of a run of the table whose every row was skipped.
+SKIPPED = 77
+EXTRA_DESCRIPTOR = 5
+# The user and group that the rows for a user who is not root run as.
+NOBODY = 65534
+
+SMALL = '{"format_version": 1, "blocks": [{"instance": "top/a", "top_level_kind": 8809}]}'
+# Two blocks: an element that annotate_power refuses, one that
+# annotate_toggle_rate refuses with a debug message first, and a class that
+# refuses its top-level kind (constructed first, so it stops a run at once).
+FAILING = """{"format_version": 1, "blocks": [
+    {"instance": "top/a/b/pair_0/ch_0", "top_level_kind": 8292,
+     "sub_blocks": [{"kind": 8321}, {"kind": 8324}]},
+    {"instance": "top/z", "top_level_kind": 8292, "class": "PE_KV_ZEB",
+     "sub_blocks": [{"kind": 9514}]}]}"""
+
+
+def blocks_design(count, instance="top/z{}"):
+    blocks = [{"instance": instance.format(index), "top_level_kind": 8809}
+              for index in range(count)]
+    return json.dumps({"format_version": 1, "blocks": blocks})
+
+
+# A report of about 350 KiB as text: larger than a pipe's buffer and than
+# the file-size limit of the rows that need the report cut short.
+MANY = blocks_design(1500)
+
+# What is left in the folder, by relative path: the text of a regular file,
+# one of these kinds, or the report of the row's design and report options.
+REPORT = "<the report>"
+CHARACTER_DEVICE = "<character device>"
+FIFO = "<fifo>"
+SOCKET = "<socket>"
+FOLDER = "<folder>"
+
+
+@dataclasses.dataclass
+class LINK:
+    target: str
+
+
+@dataclasses.dataclass
+class MATCH:
+    """A text that re.search finds the pattern in."""
+    pattern: str
+
+
+@dataclasses.dataclass
+class FILE:
+    """A regular file with its text, and optionally its mode and owner."""
+    text: Union[str, bytes]
+    mode: Optional[int] = None
+    owner: Optional[tuple] = None
+
+
+@dataclasses.dataclass
+class CASE:
+    name: str
+    group: str
+    args: List[str] = dataclasses.field(default_factory=list)
+    status: int = 0
+    # re.search over the standard error; None checks nothing, "" wants it empty.
+    message: Optional[str] = ""
+    # The design's text, written as design.json, or None when `setup` puts
+    # something else at the design's path.
+    design: Optional[Union[str, bytes]] = SMALL
+    design_path: str = DESIGN
+    # The options that shape the report, which its reference copy is written with.
+    report_args: List[str] = dataclasses.field(default_factory=list)
+    # Everything in the folder afterwards, the design included.
+    left: Optional[Dict[str, object]] = None
+    # What the standard output must hold: a text, REPORT, a MATCH, or None
+    # for anything.
+    stdout: Optional[str] = ""
+    # "pipe", "closed", "full" (a copy of the full device), "broken" (a pipe
+    # whose reader has gone) or "append:NAME" (a file of the folder opened
+    # for appending).
+    stdout_kind: str = "pipe"
+    stderr_kind: str = "pipe"
+    setup: Optional[Callable[[str], None]] = None
+    # Runs the program instead of the plain run: given the case, the folder,
+    # a folder for the streams' devices and the command, returns the status,
+    # the standard output and error, and the faults that it saw itself.
+    driver: Optional[Callable] = None
+    limits: Dict[int, int] = dataclasses.field(default_factory=dict)
+    # A file of the folder that the program gets open for appending as
+    # descriptor EXTRA_DESCRIPTOR.
+    extra_file: Optional[str] = None
+    # Run as a user who is not root, whoever runs the table: root may write
+    # where a user may not.
+    as_user: bool = False
+
+
+class SKIP(Exception):
+    """The row cannot run here."""
+
+
+def mknod(path, major, minor):
+    try:
+        os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(major, minor))
+    except PermissionError as error:
+        raise SKIP("making a device node needs privileges") from error
+
+
+def make_null(folder, name="null"):
+    mknod(os.path.join(folder, name), 1, 3)
+
+
+def make_full(folder, name="full"):
+    mknod(os.path.join(folder, name), 1, 7)
+
+
+def write(folder, name, text, mode=None):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as out:
+        out.write(text.encode() if isinstance(text, str) else text)
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+def symlink(folder, name, target):
+    os.symlink(target, os.path.join(folder, name))
+
+
+# --- running -----------------------------------------------------------
+
+
+def stream(kind, folder, side, name):
+    """The file object for a standard stream of the kind, and whether to
+    close the descriptor in the child."""
+    if kind == "pipe":
+        return subprocess.PIPE, False
+    if kind == "closed":
+        return subprocess.DEVNULL, True
+    if kind == "full":
+        path = os.path.join(side, name + ".full")
+        if not os.path.exists(path):
+            make_full(side, name + ".full")
+        return open(path, "wb"), False
+    if kind == "broken":
+        reader, writer = os.pipe()
+        os.close(reader)
+        return writer, False
+    if kind.startswith("append:"):
+        return open(os.path.join(folder, kind[len("append:"):]), "ab"), False
+    raise ValueError(kind)
+
+
+def preexec(limits, closed, default_signals=(), extra=None):
+    def child():
+        if extra is not None:
+            os.dup2(extra, EXTRA_DESCRIPTOR, inheritable=True)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for limit, value in limits.items():
+            resource.setrlimit(limit, (value, value))
+        for number in default_signals:
+            signal.signal(number, signal.SIG_DFL)
+        for descriptor in closed:
+            os.close(descriptor)
+    return child
+
+
+def run_plain(case, folder, side, command, timeout=60):
+    out, close_out = stream(case.stdout_kind, folder, side, "stdout")
+    err, close_err = stream(case.stderr_kind, folder, side, "stderr")
+    closed = [fd for fd, close in ((1, close_out), (2, close_err)) if close]
+    extra = None
+    if case.extra_file:
+        extra = os.open(os.path.join(folder, case.extra_file), os.O_WRONLY | os.O_APPEND)
+    try:
+        child = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
+                               stderr=err, timeout=timeout, close_fds=extra is None,
+                               preexec_fn=preexec(case.limits, closed, extra=extra))
+    finally:
+        if extra is not None:
+            os.close(extra)
+        for handle in (out, err):
+            if isinstance(handle, int) and handle >= 0:
+                os.close(handle)
+            elif hasattr(handle, "close"):
+                handle.close()
+    return (child.returncode, (child.stdout or b"").decode("utf-8", "replace"),
+            (child.stderr or b"").decode("utf-8", "replace"), [])
+
+
+_REPORTS = {}
+
+
+def reference_report(design, report_args, name=DESIGN):
+    """The report of `design` as a clean run to the standard output writes it,
+    the design given by `name` (which the report's heading shows)."""
+    key = (design, tuple(report_args), name)
+    if key not in _REPORTS:
+        folder = tempfile.mkdtemp(prefix="pe-kv-robustness-reference.")
+        try:
+            write(folder, name, design)
+            child = subprocess.run([HOST, name] + report_args, cwd=folder,
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+            if child.returncode not in (0, 3) or not child.stdout:
+                raise RuntimeError(f"no reference report: {child.stderr.decode()}")
+            _REPORTS[key] = child.stdout.decode("utf-8", "replace")
+        finally:
+            shutil.rmtree(folder)
+    return _REPORTS[key]
+
+
+# --- checking ----------------------------------------------------------
+
+
+def describe(path):
+    status = os.lstat(path)
+    if stat.S_ISLNK(status.st_mode):
+        return LINK(os.readlink(path))
+    if stat.S_ISCHR(status.st_mode):
+        return CHARACTER_DEVICE
+    if stat.S_ISFIFO(status.st_mode):
+        return FIFO
+    if stat.S_ISSOCK(status.st_mode):
+        return SOCKET
+    if stat.S_ISDIR(status.st_mode):
+        return FOLDER
+    with open(path, "rb") as text:
+        return FILE(text.read().decode("utf-8", "replace"), status.st_mode & 0o7777,
+                    (status.st_uid, status.st_gid))
+
+
+def contents(folder):
+    found = {}
+    for at, folders, files in os.walk(folder, followlinks=False):
+        for name in folders + files:
+            path = os.path.join(at, name)
+            found[os.path.relpath(path, folder)] = describe(path)
+    return found
+
+
+def left_faults(case, folder, report):
+    expected = case.left if case.left is not None else {}
+    if case.design is not None and case.design_path == DESIGN:
+        expected = {DESIGN: case.design if isinstance(case.design, str) else None, **expected}
+    found = contents(folder)
+    faults = []
+    if sorted(found) != sorted(expected):
+        faults.append(f"left {sorted(found)}, expected {sorted(expected)}")
+    for name, want in expected.items():
+        have = found.get(name)
+        if have is None or want is None:
+            continue
+        if want == REPORT:
+            want = FILE(report)
+        if isinstance(want, str) and not want.startswith("<"):
+            want = FILE(want)
+        if isinstance(want, FILE):
+            if report is not None:
+                want = dataclasses.replace(want, text=want.text.replace(REPORT, report))
+            if not isinstance(have, FILE):
+                faults.append(f"{name}: {have}, expected a regular file")
+                continue
+            if want.text != have.text:
+                faults.append(f"{name}: holds {have.text[:120]!r}..., "
+                              f"expected {want.text[:120]!r}...")
+            if want.mode is not None and want.mode != have.mode:
+                faults.append(f"{name}: mode {have.mode:o}, expected {want.mode:o}")
+            if want.owner is not None and want.owner != have.owner:
+                faults.append(f"{name}: owner {have.owner}, expected {want.owner}")
+        elif want != have:
+            faults.append(f"{name}: {have}, expected {want}")
+    return faults
+
+
+CONTROL = re.compile(r"[\x00-\x09\x0b-\x1f\x7f\x80-\x9f]")
+
+
+def message_faults(case, stderr):
+    faults = []
+    if case.message == "" and stderr:
+        faults.append(f"printed {stderr[:300]!r}")
+    elif case.message and not re.search(case.message, stderr):
+        faults.append(f"message {stderr[:600]!r} does not match {case.message!r}")
+    if case.group != "progress":
+        if CONTROL.search(stderr):
+            faults.append(f"a raw control character in {stderr[:300]!r}")
+        for line in stderr.splitlines():
+            if len(line) > LINE_LIMIT:
+                faults.append(f"a message line of {len(line)} characters")
+    return faults
+
+
+def run_case(case):
+    folder = tempfile.mkdtemp(prefix="pe-kv-robustness.")
+    side = tempfile.mkdtemp(prefix="pe-kv-robustness-streams.")
+    try:
+        return check_case(case, folder, side), None
+    except SKIP as skip:
+        return None, str(skip)
+    finally:
+        # A folder that a row made unwritable is made writable to be removed.
+        for at, folders, _ in os.walk(folder):
+            for name in folders:
+                os.chmod(os.path.join(at, name), 0o700)
+        shutil.rmtree(folder)
+        shutil.rmtree(side)
+
+
+def check_case(case, folder, side):
+    if case.design is not None:
+        write(folder, DESIGN, case.design)
+    if case.setup:
+        case.setup(folder)
+    command = [HOST, case.design_path] + case.report_args + case.args
+    if case.as_user and ROOT:
+        if not shutil.which("setpriv"):
+            raise SKIP("running as another user needs setpriv")
+        # The user may pass through the row's folder and read the design.
+        os.chmod(folder, 0o711)
+        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                   *command]
+    driver = case.driver or run_plain
+    try:
+        status, stdout, stderr, faults = driver(case, folder, side, command)
+    except subprocess.TimeoutExpired as expired:
+        return [f"did not end within {expired.timeout} s"]
+    needs_report = case.stdout == REPORT or any(
+        want == REPORT or (isinstance(want, FILE) and REPORT in want.text)
+        for want in (case.left or {}).values())
+    report = reference_report(case.design, case.report_args, case.design_path) if needs_report else None
+    if status != case.status:
+        faults.append(f"status {status}, expected {case.status}")
+    faults += message_faults(case, stderr)
+    if isinstance(case.stdout, MATCH):
+        if not re.search(case.stdout.pattern, stdout):
+            faults.append(f"standard output {stdout[:200]!r} does not match {case.stdout}")
+    elif case.stdout is not None:
+        want = report if case.stdout == REPORT else case.stdout
+        if stdout != want:
+            faults.append(f"standard output {stdout[:200]!r}..., expected {want[:200]!r}...")
+    faults += left_faults(case, folder, report)
+    return faults
+
+
+# --- drivers -------------------------------------------------------------
+
+
+def in_background(work):
+    """Runs `work` on a daemon thread and returns the event it sets when
+    done: a FIFO that the program never opens leaves the thread blocked
+    without holding the table up."""
+    done = threading.Event()
+
+    def run():
+        work()
+        done.set()
+    threading.Thread(target=run, daemon=True).start()
+    return done
+
+
+def wait_for(event, child, timeout=30):
+    """Waits until `event` is set, unless the program ends first."""
+    deadline = time.monotonic() + timeout
+    while not event.wait(0.05):
+        if child.poll() is not None or time.monotonic() > deadline:
+            return False
+    return True
+
+
+def popen(case, folder, command, default_signals=(), **streams):
+    streams.setdefault("stdout", subprocess.PIPE)
+    streams.setdefault("stderr", subprocess.PIPE)
+    return subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
+                            preexec_fn=preexec(case.limits, [], default_signals), **streams)
+
+
+def finish(child, timeout=30):
+    """The status and the two streams of the program; killed if it has not
+    ended in `timeout` seconds."""
+    try:
+        stdout, stderr = child.communicate(timeout=timeout)
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    return child.returncode, (stdout or b"").decode(), (stderr or b"").decode()
+
+
+def reading_fifo(case, folder, side, command):
+    """Reads the FIFO `fifo` of the folder while the program writes it: it
+    must get the report."""
+    got = []
+
+    def read():
+        with open(os.path.join(folder, "fifo"), "rb") as fifo:
+            got.append(fifo.read().decode())
+    done = in_background(read)
+    status, stdout, stderr, faults = run_plain(case, folder, side, command)
+    done.wait(30)
+    if got != [reference_report(case.design, case.report_args, case.design_path)]:
+        faults.append("the FIFO's reader did not get the report")
+    return status, stdout, stderr, faults
+
+
+def signalled(number, fifo_name, work):
+    """Runs the program with the signal's default action (whatever the table
+    was started with), lets `work(fifo, started)` use the FIFO of the folder
+    and set `started` once the program is where the signal must find it,
+    sends the signal and lets `work` close the FIFO after the program has
+    ended."""
+    def driver(case, folder, side, command):
+        started, ended = threading.Event(), threading.Event()
+        child = popen(case, folder, command, default_signals=[number])
+        try:
+            in_background(lambda: work(os.path.join(folder, fifo_name), started, ended))
+            if not wait_for(started, child):
+                return (*finish(child), ["the program ended before the signal"])
+            time.sleep(0.3)
+            child.send_signal(number)
+            return (*finish(child), [])
+        finally:
+            ended.set()
+    return driver
+
+
+def feed_half_a_design(path, started, ended):
+    # The design comes no further than this, and never ends while the run
+    # lives: the output is open by now, for it is opened before the design
+    # is read.
+    with open(path, "w") as fifo:
+        fifo.write(SMALL[:20])
+        fifo.flush()
+        started.set()
+        ended.wait(60)
+
+
+def read_a_little_of_the_report(path, started, ended):
+    # The program is left blocked in the middle of the report.
+    with open(path, "rb") as fifo:
+        fifo.read(4096)
+        started.set()
+        ended.wait(60)
+
+
+def on_terminal(case, folder, side, command):
+    """Runs the program with both standard streams on a pseudo-terminal and a
+    design that comes through a FIFO, the first bytes at once and the rest
+    after more than a second, so that the progress meter, silent in a run's
+    first second, is awake for the report. What the terminal showed is the
+    standard error, with the terminal's CR LF made LF again. A report shown
+    on the terminal must come whole after the meter's last line, which the
+    meter clears before the report's first byte."""
+    master, slave = pty.openpty()
+    child = popen(case, folder, command, stdout=slave, stderr=slave)
+    os.close(slave)
+    chunks = []
+
+    def read():
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            chunks.append(data)
+
+    def feed():
+        with open(os.path.join(folder, "design.fifo"), "w") as fifo:
+            fifo.write(case.design[:100])
+            fifo.flush()
+            time.sleep(1.2)
+            fifo.write(case.design[100:])
+    try:
+        shown_all = in_background(read)
+        in_background(feed)
+        status = finish(child, timeout=120)[0]
+        shown_all.wait(30)
+    finally:
+        os.close(master)
+    shown = b"".join(chunks).decode("utf-8", "replace").replace("\r\n", "\n")
+    faults = []
+    if "--output" not in case.args:
+        report = reference_report(case.design, case.report_args, case.design_path)
+        tail = shown[shown.rfind("\x1b[K") + 3:] if "\x1b[K" in shown else shown
+        if tail != report:
+            faults.append(f"the terminal showed {tail[:200]!r}... after the meter's last line")
+    return status, "", shown, faults
+
+
+# --- the table -----------------------------------------------------------
+
+
+def mode_and_owner_kept(folder):
+    write(folder, "report.txt", "the old report\n", 0o600)
+    if ROOT:
+        os.chown(os.path.join(folder, "report.txt"), 4321, 8765)
+
+
+def hard_linked(folder):
+    write(folder, "report.txt", "the old report\n")
+    os.link(os.path.join(folder, "report.txt"), os.path.join(folder, "other-name.txt"))
+
+
+def link_chain(folder):
+    os.mkdir(os.path.join(folder, "sub"))
+    write(folder, "target.txt", "the old report\n")
+    symlink(folder, "link.txt", "sub/inner")
+    # Relative to the link's own folder, as the kernel reads it.
+    symlink(folder, "sub/inner", "../target.txt")
+
+
+def link_loop(folder):
+    symlink(folder, "a", "b")
+    symlink(folder, "b", "a")
+
+
+def bound_socket(folder):
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(os.path.join(folder, "socket"))
+    listener.close()
+
+
+def old_stdout_file(folder):
+    write(folder, "out.txt", "what was there before\n")
+    symlink(folder, "stdout", "/proc/self/fd/1")
+
+
+def old_descriptor_file(folder):
+    write(folder, "log.txt", "what was there before\n")
+    symlink(folder, "descriptor", f"/proc/self/fd/{EXTRA_DESCRIPTOR}")
+
+
+def unwritable_folder(folder):
+    os.mkdir(os.path.join(folder, "locked"))
+    os.chmod(os.path.join(folder, "locked"), 0o555)
+
+
+def old_report(folder):
+    write(folder, "report.txt", "the old report\n")
+
+
+def fifo(name):
+    def setup(folder):
+        os.mkfifo(os.path.join(folder, name))
+    return setup
+
+
+def both(*setups):
+    def setup(folder):
+        for each in setups:
+            each(folder)
+    return setup
+
+
+OLD = "the old report\n"
+# The progress meter shows the phases of a run of some thousand elements.
+TERMINAL_DESIGN = blocks_design(3000)
+LONG_NAME = "n" * os.pathconf(tempfile.gettempdir(), "PC_NAME_MAX")
+
+CASES = [
+    # --- output: never destroys what it names ---------------------------
+    CASE("new_file", "output", ["--output", "report.txt"], left={"report.txt": REPORT}),
+    CASE("dash_is_the_standard_output", "output", ["--output", "-"], stdout=REPORT),
+    CASE("replaced_file_keeps_mode_and_owner", "output", ["--output", "report.txt"],
+         setup=mode_and_owner_kept,
+         left={"report.txt": FILE(REPORT, 0o600, (4321, 8765) if ROOT else None)}),
+    CASE("hard_link_keeps_the_old_report_under_its_other_name", "output",
+         ["--output", "report.txt"], setup=hard_linked,
+         left={"report.txt": REPORT, "other-name.txt": OLD}),
+    CASE("symbolic_links_are_written_through", "output", ["--output", "link.txt"],
+         setup=link_chain,
+         left={"link.txt": LINK("sub/inner"), "sub": FOLDER, "sub/inner": LINK("../target.txt"),
+               "target.txt": REPORT}),
+    CASE("dangling_link_makes_its_target", "output", ["--output", "link.txt"],
+         setup=lambda folder: symlink(folder, "link.txt", "new.txt"),
+         left={"link.txt": LINK("new.txt"), "new.txt": REPORT}),
+    CASE("loop_of_links", "output", ["--output", "a"], status=1, setup=link_loop,
+         message=r"^pe-kv-host: error: cannot write a: Too many levels of symbolic links\n$",
+         left={"a": LINK("b"), "b": LINK("a")}),
+    CASE("null_device_stays_a_device", "output", ["--output", "null"], setup=make_null,
+         left={"null": CHARACTER_DEVICE}),
+    CASE("full_device_stays_a_device", "output", ["--output", "full"], status=1,
+         setup=make_full, message=r"^pe-kv-host: error: cannot write the report: No space left",
+         left={"full": CHARACTER_DEVICE}),
+    CASE("fifo_is_written_not_replaced", "output", ["--output", "fifo"], setup=fifo("fifo"),
+         design=MANY, driver=reading_fifo, left={"fifo": FIFO}),
+    CASE("socket_is_refused_and_kept", "output", ["--output", "socket"], status=1,
+         setup=bound_socket, message=r"^pe-kv-host: error: cannot write socket: it is a socket\n$",
+         left={"socket": SOCKET}),
+    CASE("link_to_the_standard_output", "output", ["--output", "stdout"],
+         setup=lambda folder: symlink(folder, "stdout", "/dev/stdout"), stdout=REPORT,
+         left={"stdout": LINK("/dev/stdout")}),
+    CASE("standard_output_appended_to_through_its_link", "output", ["--output", "stdout"],
+         setup=old_stdout_file, stdout_kind="append:out.txt", stdout=None,
+         left={"stdout": LINK("/proc/self/fd/1"),
+               "out.txt": FILE("what was there before\n" + REPORT)}),
+    CASE("link_to_the_standard_outputs_descriptor", "output", ["--output", "stdout"],
+         setup=lambda folder: symlink(folder, "stdout", "/dev/fd/1"), stdout=REPORT,
+         left={"stdout": LINK("/dev/fd/1")}),
+    CASE("other_descriptors_file_appended_to_through_its_link", "output",
+         ["--output", "descriptor"], setup=old_descriptor_file, extra_file="log.txt",
+         left={"descriptor": LINK(f"/proc/self/fd/{EXTRA_DESCRIPTOR}"),
+               "log.txt": FILE("what was there before\n" + REPORT)}),
+    CASE("empty_output_is_a_bad_command_line", "output", ["--output", ""], status=2,
+         message=r"--output: an empty FILE names no file \(- is standard output\)"),
+    CASE("missing_folder_is_found_before_the_design_is_read", "output",
+         ["--output", "no/such/report.txt"], status=1, design=None,
+         design_path="design.fifo", setup=fifo("design.fifo"),
+         message=r"^pe-kv-host: error: cannot create a file in the folder of no/such/report.txt: "
+                 r"No such file or directory\n$",
+         left={"design.fifo": FIFO}),
+    CASE("file_in_place_of_the_folder_is_found_before_a_bad_design", "output",
+         ["--output", "design.json/report.txt"], status=1, design="not JSON",
+         message=r"cannot create a file in the folder of design.json/report.txt: Not a directory"),
+    CASE("unwritable_folder_is_found_before_the_design_is_read", "output",
+         ["--output", "locked/report.txt"], status=1, design=None, design_path="design.fifo",
+         setup=both(fifo("design.fifo"), unwritable_folder), as_user=True,
+         message=r"cannot create a file in the folder of locked/report.txt: Permission denied",
+         left={"design.fifo": FIFO, "locked": FOLDER}),
+    CASE("folder_as_output", "output", ["--output", "."], status=1,
+         message=r"^pe-kv-host: error: cannot write \.: Is a directory\n$"),
+    CASE("name_at_the_limit", "output", ["--output", LONG_NAME], setup=old_report,
+         left={LONG_NAME: REPORT, "report.txt": OLD}),
+    CASE("name_over_the_limit_is_found_before_a_bad_design", "output",
+         ["--output", LONG_NAME + "x"], status=1, design="not JSON",
+         message=r"File name too long\n$"),
+
+    # --- diagnostics: a failing standard error changes nothing ----------
+    *[CASE(f"keep_going_with_standard_error_{kind}", "diagnostics",
+           ["--output", "report.json", "--debug-level", "2"], status=3, design=FAILING,
+           report_args=["--format", "json", "--keep-going"], stderr_kind=kind,
+           message=None if kind == "pipe" else "",
+           left={"report.json": REPORT})
+      for kind in ("closed", "full", "broken")],
+    *[CASE(f"timings_with_standard_error_{kind}", "diagnostics",
+           ["--output", "report.txt", "--timings"], stderr_kind=kind,
+           left={"report.txt": REPORT})
+      for kind in ("closed", "full", "broken")],
+    *[CASE(f"stop_at_an_internal_error_with_standard_error_{kind}", "diagnostics",
+           ["--output", "report.txt"], status=3, design=FAILING, stderr_kind=kind,
+           setup=old_report, left={"report.txt": OLD})
+      for kind in ("closed", "full", "broken")],
+    CASE("bad_design_with_standard_error_closed", "diagnostics", ["--output", "report.txt"],
+         status=2, design="[]", stderr_kind="closed"),
+    CASE("report_to_a_full_standard_output", "diagnostics", [], status=1, stdout_kind="full",
+         stdout=None, message=r"^pe-kv-host: error: cannot write the report: No space left"),
+    CASE("report_to_a_closed_standard_output", "diagnostics", ["--output", "-"], status=1,
+         stdout_kind="closed", stdout=None,
+         message=r"^pe-kv-host: error: cannot write the report: Bad file descriptor\n$"),
+    CASE("report_to_a_broken_pipe", "diagnostics", [], status=1, stdout_kind="broken",
+         stdout=None, message=r"^pe-kv-host: error: cannot write the report: Broken pipe\n$"),
+    CASE("internal_error_message_escapes_the_block", "diagnostics", [], status=3,
+         design=FAILING.replace("top/z", "top/\\u001b[2J\\u009bz"),
+         message=r"in block top/\\u001B\[2J\\u009Bz\):\n"),
+
+    # --- signals: an interrupted run leaves nothing ---------------------
+    *[CASE(f"{name}_while_reading_keeps_the_old_report", "signals", ["--output", "report.txt"],
+           status=-number, design=None, design_path="design.fifo",
+           setup=both(fifo("design.fifo"), old_report),
+           driver=signalled(number, "design.fifo", feed_half_a_design),
+           message=None, stdout=None, left={"design.fifo": FIFO, "report.txt": OLD})
+      for name, number in (("sigint", signal.SIGINT), ("sigterm", signal.SIGTERM),
+                           ("sighup", signal.SIGHUP))],
+    CASE("sigterm_while_reading_leaves_no_new_file", "signals", ["--output", "report.txt"],
+         status=-signal.SIGTERM, design=None, design_path="design.fifo",
+         setup=fifo("design.fifo"),
+         driver=signalled(signal.SIGTERM, "design.fifo", feed_half_a_design),
+         message=None, stdout=None, left={"design.fifo": FIFO}),
+    # The JSON report, every element of it, is larger than a FIFO's or the
+    # limit's room.
+    CASE("file_size_limit_during_the_report", "signals", ["--output", "report.txt"],
+         report_args=["--format", "json"],
+         status=-signal.SIGXFSZ, design=MANY, setup=old_report,
+         limits={resource.RLIMIT_FSIZE: 64 * 1024}, message=None, left={"report.txt": OLD}),
+    CASE("sigterm_while_the_report_fills_a_fifo", "signals", ["--output", "fifo"],
+         report_args=["--format", "json"],
+         status=-signal.SIGTERM, design=MANY, setup=fifo("fifo"),
+         driver=signalled(signal.SIGTERM, "fifo", read_a_little_of_the_report), message=None,
+         stdout=None,
+         left={"fifo": FIFO}),
+
+    # --- input: bounded reading and messages that do not hurt -----------
+    CASE("nul_bytes_after_the_design", "input", status=2,
+         design=SMALL + "\n" + "\0" * (1 << 20),
+         message=r"design.json:2: malformed JSON at column 1: expected the end of the text after "
+                 r"the root object, found '\\u0000'\n$", left={DESIGN: None}),
+    CASE("garbage_after_the_design", "input", status=2, design=SMALL + " }x",
+         message=r"design.json:1: malformed JSON at column \d+: expected the end of the text "
+                 r"after the root object, found '}'"),
+    CASE("endless_zero_device_as_the_design", "input", status=2, design=None,
+         design_path="zero", setup=lambda folder: mknod(os.path.join(folder, "zero"), 1, 5),
+         message=r"zero:1: malformed JSON at column 1: expected a value, found '\\u0000'\n$",
+         left={"zero": CHARACTER_DEVICE}),
+    CASE("leading_nul", "input", status=2, design="\0" + SMALL,
+         message=r"expected a value, found '\\u0000'\n$", left={DESIGN: None}),
+    CASE("escaped_blocks_key", "input", design=SMALL.replace('"blocks"', '"bl\\u006fcks"'),
+         stdout=MATCH(r"^pe-kv-host \S+ power report\n(.*\n)*  elements      1 in 1 blocks?\n")),
+    CASE("missing_comma_at_its_true_place", "input", status=2,
+         design='{"format_version": 1, "blocks": [\n{"instance": "a" "top_level_kind": 8809}]}',
+         message=r"design.json:2: malformed JSON at column 18: expected ',' or '}' after a "
+                 r"member, found \"top_level_kind\"\n$"),
+    CASE("bracket_mismatch_quotes_the_file", "input", status=2,
+         design='{"format_version": 1, "blocks": [}',
+         message=r"design.json:1: malformed JSON at column 34: expected a value, found '}'\n$"),
+    CASE("trailing_comma_quotes_the_file", "input", status=2,
+         design=SMALL.replace("}]}", "},]}"),
+         message=r"design.json:1: malformed JSON at column 80: expected a value, found ']'\n$"),
+    CASE("long_unknown_key_is_cut", "input", status=2,
+         design='{"format_version": 1, "blocks": [], "' + "k" * 100000 + '": 1}',
+         message=r"unknown field \"k{64}\.\.\.\""),
+    CASE("long_number_is_cut", "input", status=2,
+         design='{"format_version": 1' + "1" * 100000 + ', "blocks": []}',
+         message=r"found 1{64}\.\.\.\n$"),
+    CASE("control_characters_in_a_key_are_escaped", "input", status=2,
+         design='{"format_version": 1, "blocks": [], "\\u001b[2J\\u0007": 1}',
+         message=r"unknown field \"\\u001B\[2J\\u0007\""),
+    CASE("raw_control_characters_in_a_string_are_escaped", "input", status=2,
+         design='{"format_version": 1, "blocks": [], "\x1b[2J": 1}',
+         message=r"column 38: expected a control character in a string to be escaped, found "
+                 r"byte 0x1B\n$"),
+    CASE("underflow_is_refused", "input", status=2,
+         design=SMALL.replace('8809}', '8809, "top_level": {"power": {"3030": 1e-400}}}'),
+         message=r"/blocks/0/top_level/power/3030: number out of range: .* found 1e-400\n$"),
+    CASE("overflow_is_refused_alike", "input", status=2,
+         design=SMALL.replace('8809}', '8809, "top_level": {"power": {"3030": 1e400}}}'),
+         message=r"/blocks/0/top_level/power/3030: number out of range: .* found 1e400\n$"),
+    *[CASE(f"nesting_{depth}_deep", "input", status=2,
+           design='{"format_version": 1, "blocks": ' + "[" * depth + "]" * depth + "}",
+           message=r"^pe-kv-host: error: design.json:1: /blocks/0: expected a block, an object, "
+                   r"found an array\n$")
+      # Within a window of the reader, and beyond every window it starts with.
+      for depth in (100000, 1000000)],
+
+    # --- progress: never drawn into a report on the same terminal -------
+    CASE("report_on_the_progress_terminal_is_not_drawn_into", "progress", [],
+         design=TERMINAL_DESIGN, design_path="design.fifo", setup=fifo("design.fifo"),
+         driver=on_terminal, message=r"running the design, elements: \d+", stdout=None,
+         left={DESIGN: None, "design.fifo": FIFO}),
+    CASE("report_to_a_file_keeps_the_progress", "progress", ["--output", "report.txt"],
+         design=TERMINAL_DESIGN, design_path="design.fifo", setup=fifo("design.fifo"),
+         driver=on_terminal, message=r"running the design, elements: \d+", stdout=None,
+         left={DESIGN: None, "design.fifo": FIFO, "report.txt": REPORT}),
+]
+
+
+def memory_sweep():
+    """Runs the program under address-space limits from the least it can
+    start in, in small steps, until the run has finished several times in a
+    row (the allocator's reservations make the need uneven): every run must
+    end with status 0 and the report, or with status 1, the stage that ran
+    out of memory and the old report kept."""
+    generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                             "gen-design")
+    design = subprocess.run([sys.executable, generator, "--blocks", "1000", "--seed", "7"],
+                            check=True, capture_output=True, text=True).stdout
+    report_args = ["--format", "json"]
+    expected = reference_report(design, report_args)
+    stages = re.compile(r"^pe-kv-host: error: out of memory while "
+                        r"(reading the design|running the flow|writing the report)\n$")
+    faults, seen, runs = [], set(), 0
+    folder = tempfile.mkdtemp(prefix="pe-kv-robustness-memory.")
+    try:
+        write(folder, DESIGN, design)
+
+        def run(limit, *arguments):
+            return subprocess.run([HOST, *arguments], cwd=folder, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=60,
+                                  preexec_fn=preexec({resource.RLIMIT_AS: limit}, []))
+        # Below some limit the libraries' start-up, before main, cannot
+        # allocate what it needs: the sweep begins where --version runs.
+        low, high = 1 << 20, 1 << 32
+        while high - low > 1 << 17:
+            middle = (low + high) // 2
+            if run(middle, "--version").returncode == 0:
+                high = middle
+            else:
+                low = middle
+        limit, finished = high, 0
+        while finished < 8:
+            runs += 1
+            write(folder, "report.json", OLD)
+            child = run(limit, DESIGN, *report_args, "--output", "report.json")
+            message = child.stderr.decode("utf-8", "replace")
+            with open(os.path.join(folder, "report.json"), encoding="utf-8") as left:
+                report = left.read()
+            names = sorted(os.listdir(folder))
+            if names != [DESIGN, "report.json"]:
+                faults.append(f"limit {limit >> 10} KiB: left {names}")
+            match = stages.match(message)
+            if child.returncode == 0 and report == expected and not message:
+                finished += 1
+            elif child.returncode == 1 and match and report == OLD:
+                seen.add(match.group(1))
+                finished = 0
+            else:
+                faults.append(f"limit {limit >> 10} KiB: status {child.returncode}, "
+                              f"{message[:200]!r}, report {'kept' if report == OLD else 'changed'}")
+            limit += 128 << 10
+            if limit > high + (1 << 30):
+                faults.append("no limit up to 1 GiB over the start lets the run finish")
+                break
+    finally:
+        shutil.rmtree(folder)
+    for stage in ("reading the design", "running the flow", "writing the report"):
+        if stage not in seen:
+            faults.append(f"no limit ran out while {stage}")
+    return faults, f"{runs} runs from {high >> 10} KiB; ran out while {', '.join(sorted(seen))}"
+
+
+
+
+def main():
+    global HOST
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--sanitized", action="store_true")
+    parser.add_argument("groups", nargs="+")
+    arguments = parser.parse_args()
+    HOST = os.path.abspath(arguments.host)
+    failed = ran = 0
+    for group in arguments.groups:
+        if group == "memory":
+            if arguments.sanitized:
+                print("skip memory.address_space_sweep: not under a sanitizer")
+                continue
+            ran += 1
+            faults, note = memory_sweep()
+            print(f"{'FAIL' if faults else 'ok  '} memory.address_space_sweep ({note})")
+            for fault in faults:
+                print(f"       {fault}")
+            failed += bool(faults)
+            continue
+        cases = [case for case in CASES if case.group == group]
+        if not cases:
+            sys.exit(f"no group {group}")
+        for case in cases:
+            faults, note = run_case(case)
+            if note:
+                print(f"skip {group}.{case.name}: {note}")
+                continue
+            ran += 1
+            print(f"{'FAIL' if faults else 'ok  '} {group}.{case.name}")
+            for fault in faults:
+                print(f"       {fault}")
+            failed += bool(faults)
+    if failed:
+        return 1
+    # Every row skipped: the test did not run, which ctest is told.
+    return 0 if ran else SKIPPED
+
+
+if __name__ == "__main__":
+    sys.exit(main())
