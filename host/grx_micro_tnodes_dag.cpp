@@ -85,6 +85,11 @@ void GRX_MICRO_TNODES_DAG::link(GRX_DAG_NODE parent, GRX_DAG_NODE child)
     parent_node.m_children.push_back(&child_node);
 }
 
+void GRX_MICRO_TNODES_DAG::reserve_children(GRX_DAG_NODE node, std::size_t count)
+{
+    own_node(node, "reserve_children").m_children.reserve(count);
+}
+
 GRX_MICRO_TNODES_DAG::NODE& GRX_MICRO_TNODES_DAG::own_node(GRX_DAG_NODE node, const char* operation)
 {
     if (!node || node.graph() != this) {

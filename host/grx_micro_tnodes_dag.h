@@ -49,6 +49,11 @@ public:
     // "GRX"). The check looks at each node below `child` once, however many
     // paths lead to it.
     void link(GRX_DAG_NODE parent, GRX_DAG_NODE child);
+    // Makes room for `count` children of `node` in all, so that adding them
+    // allocates at most once: a builder that knows how many children a node
+    // will have says so before adding them. A node of another graph, or
+    // none, is a host internal error (module "GRX").
+    void reserve_children(GRX_DAG_NODE node, std::size_t count);
 
     // The number of nodes created so far.
     std::size_t size() const noexcept { return m_nodes.size(); }

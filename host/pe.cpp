@@ -1,8 +1,10 @@
 #include "host/pe.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "host/host_probe.h"
@@ -146,6 +148,32 @@ std::size_t decimal_number_length(std::string_view text, std::size_t& exponent_a
     return position;
 }
 
+// Reads the decimal `digits` times ten to the `exponent` into `number`,
+// rounded once. Whether it was a number within the float's range.
+bool read_float(std::string_view digits, long long exponent, float& number)
+{
+    if (exponent == 0) {
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return error == std::errc() && end == digits.data() + digits.size();
+    }
+    // The number with its exponent, on the stack when it is of a usual length.
+    std::array<char, 64> on_stack;
+    std::string long_text;
+    char* text = on_stack.data();
+    const std::size_t room = digits.size() + 24;
+    if (room > on_stack.size()) {
+        long_text.resize(room);
+        text = long_text.data();
+    }
+    std::memcpy(text, digits.data(), digits.size());
+    char* end = text + digits.size();
+    *end++ = 'e';
+    end = std::to_chars(end, text + room, exponent).ptr;
+    const auto [parsed, error] = std::from_chars(text, end, number);
+    return error == std::errc() && parsed == end;
+}
+
 [[noreturn]] void report_unreadable_frequency(const std::string& text, int line)
 {
     const std::string message =
@@ -188,8 +216,8 @@ float PE::get_datarate_from_string(const std::string& text)
     }
     // The unit only moves the decimal point: folding it into the exponent lets
     // the conversion round once, from the exact decimal value to the float.
-    std::string number(
-        view.substr(0, exponent_at != std::string_view::npos ? exponent_at : number_length));
+    const std::string_view digits =
+        view.substr(0, exponent_at != std::string_view::npos ? exponent_at : number_length);
     long long exponent = unit_exponent;
     if (exponent_at != std::string_view::npos) {
         const std::string_view written =
@@ -204,14 +232,8 @@ float PE::get_datarate_from_string(const std::string& text)
         }
         exponent += written.front() == '-' ? -written_exponent : written_exponent;
     }
-    if (exponent != 0) {
-        number += 'e';
-        number += std::to_string(exponent);
-    }
     float frequency = 0.0F;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), frequency);
-    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(frequency)) {
+    if (!read_float(digits, exponent, frequency) || !std::isfinite(frequency)) {
         report_unreadable_frequency(text, __LINE__);
     }
     return frequency;

@@ -129,9 +129,17 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         ->type_name("N")
         ->check(integer_from_to(0, std::numeric_limits<int>::max()));
     add_report_options(app, options.m_report);
+    app.add_option("--jobs", options.m_jobs,
+                   fmt::format("Run N chunks of the design at once, each on a thread of its own "
+                               "(N from 1 to {}; default: one for each processor that the "
+                               "program may run on); the report is the same for every N",
+                               MAX_JOBS))
+        ->type_name("N")
+        ->check(integer_from_to(1, MAX_JOBS));
     app.add_flag("--timings", options.m_timings,
-                 "Show the time and peak memory of loading, the flow and the report on "
-                 "standard error");
+                 "Show the time and peak memory of the run (reading the design, the flow and "
+                 "the report's elements, as they stream) and of the report's end on standard "
+                 "error");
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {

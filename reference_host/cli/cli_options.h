@@ -8,6 +8,9 @@
 
 namespace pe_kv_host {
 
+// The most chunks of a design that --jobs runs at once.
+constexpr int MAX_JOBS = 1024;
+
 // What the command line asks of pe-kv-host.
 struct CLI_OPTIONS
 {
@@ -17,6 +20,9 @@ struct CLI_OPTIONS
     bool m_keep_going = false;
     int m_debug_level = 0;
     bool m_timings = false;
+    // The chunks of the design run at once; 0: one for each processor that
+    // the program may run on.
+    int m_jobs = 0;
     REPORT_OPTIONS m_report;
 };
 

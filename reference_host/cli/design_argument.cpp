@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "reference_host/design/design_loader.h"
-
 namespace pe_kv_host {
 
 std::string design_name(const std::string& argument)
@@ -11,12 +9,12 @@ std::string design_name(const std::string& argument)
     return argument == STANDARD_INPUT_ARGUMENT ? STANDARD_INPUT_NAME : argument;
 }
 
-DESIGN load_design_argument(const std::string& argument, const std::function<void()>& on_block)
+std::unique_ptr<DESIGN_FILE> open_design_argument(const std::string& argument)
 {
     if (argument == STANDARD_INPUT_ARGUMENT) {
-        return read_design(stdin, STANDARD_INPUT_NAME, on_block);
+        return std::make_unique<DESIGN_FILE>(stdin, STANDARD_INPUT_NAME);
     }
-    return load_design(argument, on_block);
+    return std::make_unique<DESIGN_FILE>(argument);
 }
 
 } // namespace pe_kv_host

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
-#include "reference_host/design/design.h"
+#include "reference_host/design/design_file.h"
 
 namespace pe_kv_host {
 
@@ -16,9 +16,9 @@ inline constexpr const char* STANDARD_INPUT_NAME = "<stdin>";
 // How messages and reports name the design that `argument` gives.
 std::string design_name(const std::string& argument);
 
-// Reads the design that `argument` gives: the standard input, read to its
-// end (a pipe or a terminal too), or the file at that path. Throws
-// DESIGN_ERROR naming it as design_name() does.
-DESIGN load_design_argument(const std::string& argument, const std::function<void()>& on_block);
+// Opens the design that `argument` gives, to be read block by block: the
+// standard input, or the file at that path. Throws DESIGN_ERROR naming it as
+// design_name() does.
+std::unique_ptr<DESIGN_FILE> open_design_argument(const std::string& argument);
 
 } // namespace pe_kv_host

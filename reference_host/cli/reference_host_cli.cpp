@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -17,12 +20,14 @@
 #include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
 #include "reference_host/flow/diagnostic.h"
-#include "reference_host/flow/engine_flow.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
+#include "reference_host/flow/streaming_flow.h"
 #include "reference_host/json/readable_text.h"
-#include "reference_host/report/report_builder.h"
 #include "reference_host/report/report_format.h"
+#include "reference_host/report/report_output.h"
+#include "reference_host/report/report_spool.h"
+#include "reference_host/report/report_stream.h"
 
 namespace pe_kv_host {
 
@@ -49,15 +54,77 @@ void print_stopped(const FLOW_STOPPED& stopped)
                      without_controls(error.m_message));
 }
 
-void write_output(const CLI_OPTIONS& options, const REPORT_MODEL& model,
-                  REPORT_DESTINATION& destination, PROGRESS_METER& progress)
+// Where the report goes while the run streams it: written to the temporary
+// file of a report to a file, which is put in place only once complete; set
+// aside in a temporary file of its own for a report written as it goes out
+// (the standard output, a device or a FIFO), and copied there once complete,
+// so that a run that stops writes nothing there.
+class REPORT_TARGET
 {
-    // A report written to a terminal shows its own progress; a meter drawn
-    // on that terminal would land inside its lines.
-    write_report(model, options.m_format, destination.open(),
-                 destination.is_terminal() ? nullptr : &progress, options.m_report);
-    destination.commit();
-}
+public:
+    explicit REPORT_TARGET(REPORT_DESTINATION& destination) : m_destination(destination)
+    {
+        if (destination.is_file()) {
+            m_output = std::make_unique<REPORT_OUTPUT>(destination.open());
+        }
+    }
+
+    REPORT_OUTPUT& output() { return m_output ? *m_output : m_aside.output(); }
+
+    // The report is complete: put in place, or copied out.
+    void commit()
+    {
+        if (m_output) {
+            m_output->flush();
+        } else {
+            REPORT_OUTPUT destination(m_destination.open());
+            m_aside.copy_to(destination);
+            destination.flush();
+        }
+        m_destination.commit();
+    }
+
+private:
+    REPORT_DESTINATION& m_destination;
+    std::unique_ptr<REPORT_OUTPUT> m_output;
+    REPORT_SPOOL m_aside;
+};
+
+// The report stream as the run hands it the chunks, with the stage of the
+// main thread kept up to date, for a failure for want of memory: a chunk's
+// layout or its taking is writing the report.
+class STAGED_REPORT : public CHUNK_CONSUMER
+{
+public:
+    STAGED_REPORT(REPORT_STREAM& report, const char*& stage) : m_report(report), m_stage(stage) {}
+
+    void prepare(FLOW_CHUNK& chunk) override
+    {
+        if (std::this_thread::get_id() != m_main) {
+            m_report.prepare(chunk);
+            return;
+        }
+        m_stage = WRITING;
+        m_report.prepare(chunk);
+        m_stage = RUNNING;
+    }
+
+    void take(FLOW_CHUNK& chunk) override
+    {
+        m_stage = WRITING;
+        m_report.take(chunk);
+        m_stage = RUNNING;
+    }
+
+    static constexpr const char* READING = "reading the design";
+    static constexpr const char* RUNNING = "running the flow";
+    static constexpr const char* WRITING = "writing the report";
+
+private:
+    REPORT_STREAM& m_report;
+    const char*& m_stage;
+    std::thread::id m_main = std::this_thread::get_id();
+};
 
 // `stage` names what the run is doing, for a failure for want of memory.
 int run(const CLI_OPTIONS& options, const char*& stage)
@@ -69,33 +136,44 @@ int run(const CLI_OPTIONS& options, const char*& stage)
     stage = "opening the output";
     REPORT_DESTINATION destination(options.m_output);
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
-    DESIGN design;
-    stage = "reading the design";
+    const unsigned jobs = options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs)
+                                             : STREAMING_FLOW::processors_available();
+    stage = STAGED_REPORT::WRITING;
+    REPORT_TARGET target(destination);
+    REPORT_STREAM report(options.m_format, target.output(), options.m_report);
+    STAGED_REPORT staged(report, stage);
+    std::unique_ptr<DESIGN_FILE> design;
     try {
-        progress.phase("reading the design, blocks", 0);
-        design = load_design_argument(options.m_design, [&progress] { progress.step(); });
+        stage = STAGED_REPORT::READING;
+        design = open_design_argument(options.m_design);
+        STREAMING_FLOW(STREAMING_FLOW::OPTIONS{options.m_keep_going, jobs,
+                                               STREAMING_FLOW::DEFAULT_CHUNK_ELEMENTS, &progress})
+            .run(
+                [&] {
+                    stage = STAGED_REPORT::READING;
+                    std::optional<DESIGN_BLOCK> block = design->next_block();
+                    // The units come before the blocks.
+                    report.start(design->units());
+                    stage = STAGED_REPORT::RUNNING;
+                    return block;
+                },
+                staged);
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, error.what());
         return EXIT_STATUS_BAD_INPUT;
-    }
-    progress.finish();
-    timer.done("load");
-    stage = "running the flow";
-    REPORT_MODEL model;
-    try {
-        model = report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{options.m_keep_going, &progress}),
-                           design, design_name(options.m_design), options.m_report.m_top);
     } catch (const FLOW_STOPPED& stopped) {
         progress.finish();
         print_stopped(stopped);
         return EXIT_STATUS_INTERNAL_ERROR;
     }
+    // The report's first byte may go to a terminal: the meter is gone first.
     progress.finish();
-    timer.done("flow");
-    stage = "writing the report";
-    write_output(options, model, destination, progress);
-    progress.finish();
+    timer.done("run");
+    stage = STAGED_REPORT::WRITING;
+    const REPORT_MODEL model = report.finish(
+        REPORT_HEADING{design_name(options.m_design), design->description(), design->units()});
+    target.commit();
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
         print_diagnostic(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM,

@@ -31,6 +31,9 @@ public:
     // Whether the report goes to a terminal, where nothing else may draw
     // while it is written.
     bool is_terminal() const noexcept { return m_terminal; }
+    // Whether the report goes to a file that is put in place only once
+    // complete, so that it may be written as the run goes.
+    bool is_file() const noexcept { return m_file.has_value(); }
 
 private:
     std::string m_name;

@@ -66,8 +66,10 @@ void DESIGN_ELEMENT::set_up(PE& element) const
     }
     element.set_vid_bin(m_vid_bin);
     element.set_vid_max_voltage(m_vid_max_voltage);
-    for (const auto& [rail, voltage] : m_supplies) {
-        element.set_power_supply_voltage(kind(rail), voltage);
+    if (m_supplies) {
+        for (const auto& [rail, voltage] : *m_supplies) {
+            element.set_power_supply_voltage(kind(rail), voltage);
+        }
     }
     element.set_bcm_port_names(port_names());
     const DESIGN_BASE_VEXO& vexo = base_vexo();

@@ -45,8 +45,9 @@ struct DESIGN_ELEMENT
     // Shared with the block's defaults where the element takes them.
     PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
     PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;
-    // Nominal voltage per supply rail.
-    std::vector<std::pair<std::int32_t, std::int32_t>> m_supplies;
+    // Nominal voltage per supply rail; null: none. Shared with the block's
+    // defaults where the element takes them.
+    std::shared_ptr<const std::vector<std::pair<std::int32_t, std::int32_t>>> m_supplies;
     // None: no map below the element.
     std::optional<DESIGN_PORT_MAP> m_port_attr_map;
     // The dynamic power per rail that the engine passes through the scaling,

@@ -7,6 +7,7 @@
 
 #include "reference_host/design/design_error.h"
 #include "reference_host/design/element_reader.h"
+#include "reference_host/design/exact_list.h"
 #include "reference_host/json/json_error.h"
 #include "reference_host/json/readable_text.h"
 
@@ -129,9 +130,11 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
             top_level_given = read_element(child, ELEMENT_PLACE::TOP_LEVEL, block.m_top_level);
             return;
         case SUB_BLOCKS:
-            child.elements("an array of sub-block elements", [&](JSON_VALUE element) {
-                sub_blocks_given.push_back(read_element(element, ELEMENT_PLACE::SUB_BLOCK,
-                                                        block.m_sub_blocks.emplace_back()));
+            block.m_sub_blocks = exact_list<DESIGN_ELEMENT>([&](auto& sub_blocks) {
+                child.elements("an array of sub-block elements", [&](JSON_VALUE element) {
+                    sub_blocks_given.push_back(
+                        read_element(element, ELEMENT_PLACE::SUB_BLOCK, sub_blocks.emplace_back()));
+                });
             });
             return;
         case DESCRIPTION:

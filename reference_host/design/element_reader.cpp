@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "reference_host/design/exact_list.h"
 #include "reference_host/json/json_fields.h"
 
 namespace pe_kv_host {
@@ -159,17 +160,22 @@ const ELEMENT_FIELD FIELDS[] = {
      &share<&DESIGN_ELEMENT::m_vid_max_voltage>},
     {"supplies", ANYWHERE,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         value.kind_map("an object of nominal voltages by rail kind",
-                        [&](std::int32_t rail, JSON_VALUE voltage) {
-                            element.m_supplies.emplace_back(rail, voltage.int32());
-                        });
+         using SUPPLY = std::pair<std::int32_t, std::int32_t>;
+         element.m_supplies = std::make_shared<const std::vector<SUPPLY>>(
+             exact_list<SUPPLY>([&](std::vector<SUPPLY>& supplies) {
+                 value.kind_map("an object of nominal voltages by rail kind",
+                                [&](std::int32_t rail, JSON_VALUE voltage) {
+                                    supplies.emplace_back(rail, voltage.int32());
+                                });
+             }));
      },
      &share<&DESIGN_ELEMENT::m_supplies>},
     {"port_names", TOP_LEVEL | SUB_BLOCK,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         std::vector<std::int32_t>& names = element.extras().m_port_names.emplace();
-         value.elements("an array of port kinds",
-                        [&](JSON_VALUE name) { names.push_back(name.int32()); });
+         element.extras().m_port_names = exact_list<std::int32_t>([&](auto& names) {
+             value.elements("an array of port kinds",
+                            [&](JSON_VALUE name) { names.push_back(name.int32()); });
+         });
      }},
     {"port_attr_map", TOP_LEVEL | SUB_BLOCK,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
@@ -177,10 +183,12 @@ const ELEMENT_FIELD FIELDS[] = {
      }},
     {"power", ANYWHERE,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         value.kind_map("an object of dynamic power by rail kind",
-                        [&](std::int32_t rail, JSON_VALUE power) {
-                            element.m_power.emplace_back(rail, power.number());
-                        });
+         element.m_power = exact_list<std::pair<std::int32_t, double>>([&](auto& powers) {
+             value.kind_map("an object of dynamic power by rail kind",
+                            [&](std::int32_t rail, JSON_VALUE power) {
+                                powers.emplace_back(rail, power.number());
+                            });
+         });
      },
      &share<&DESIGN_ELEMENT::m_power>},
     {"base_vexo", ANYWHERE,
@@ -276,20 +284,24 @@ void complete_element(const DESIGN_ELEMENT& defaults, ELEMENT_FIELDS_GIVEN defau
 
 void read_attributes(JSON_VALUE value, DESIGN_ELEMENT& element)
 {
-    auto& attributes = element.extras().m_attributes;
-    value.name_map("an object of attribute values by attribute name",
-                   [&](std::string_view name, JSON_VALUE attribute) {
-                       attributes.emplace_back(name, attribute.string());
-                   });
+    element.extras().m_attributes =
+        exact_list<std::pair<std::string, std::string>>([&](auto& attributes) {
+            value.name_map("an object of attribute values by attribute name",
+                           [&](std::string_view name, JSON_VALUE attribute) {
+                               attributes.emplace_back(name, attribute.string());
+                           });
+        });
 }
 
 void read_kind_attributes(JSON_VALUE value, DESIGN_ELEMENT& element)
 {
-    auto& attributes = element.extras().m_kind_attributes;
-    value.kind_map("an object of attribute values by attribute kind",
-                   [&](std::int32_t kind, JSON_VALUE attribute) {
-                       attributes.emplace_back(kind, attribute.string());
-                   });
+    element.extras().m_kind_attributes =
+        exact_list<std::pair<std::int32_t, std::string>>([&](auto& attributes) {
+            value.kind_map("an object of attribute values by attribute kind",
+                           [&](std::int32_t kind, JSON_VALUE attribute) {
+                               attributes.emplace_back(kind, attribute.string());
+                           });
+        });
 }
 
 } // namespace pe_kv_host

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "reference_host/design/design_units.h"
-#include "reference_host/report/kind_texts.h"
+#include "reference_host/report/csv_rows.h"
 #include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_writer.h"
@@ -23,16 +23,16 @@ public:
     CSV_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
     void block(const BLOCK_RECORD& block) override;
+    std::unique_ptr<BLOCK_LAYOUT> layout_apart(REPORT_OUTPUT& output) const override;
+    void laid_out(std::string_view text) override;
     void finish(const REPORT_MODEL& model) override;
 
 private:
-    void field(std::string_view text);
-    void number(double value);
     void begin();
 
     REPORT_OUTPUT& m_output;
     const char* m_power_unit;
-    KIND_TEXTS m_texts;
+    CSV_ROWS m_rows;
     bool m_begun = false;
 };
 

@@ -9,13 +9,18 @@ namespace pe_kv_host {
 
 namespace {
 
+// An element or a total a line: a diff of two reports shows which changed.
+constexpr std::size_t LINE_DEPTH = 2;
+// Where the array of elements is open: a member of the document.
+constexpr std::size_t ELEMENTS_DEPTH = 2;
+
 void kind_member(JSON_WRITER& json, KIND_TEXTS& texts, std::string_view name,
                  std::string_view text_name, std::int32_t kind)
 {
     json.literal_key(name);
     json.value(kind);
     json.literal_key(text_name);
-    json.value(texts(kind));
+    json.json_value(texts.json(kind));
 }
 
 // A classification code, null while unset.
@@ -70,7 +75,7 @@ void write_power(JSON_WRITER& json, const ELEMENT_RECORD& element)
         json.literal_key("rail");
         json.value(power.m_rail);
         json.literal_key("state");
-        json.value(power_state_name(power.m_state));
+        json.literal_value(power_state_name(power.m_state));
         json.literal_key("before");
         json.value(power.m_before);
         json.literal_key("after");
@@ -139,26 +144,32 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
     json.end_object();
 }
 
-void write_element(JSON_WRITER& json, const BLOCK_RECORD& block, const ELEMENT_RECORD& element,
-                   KIND_TEXTS& texts)
+// `block_json`: the block's instance as a JSON string, which each of its
+// elements writes once or twice.
+void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, std::string_view block_json,
+                   const ELEMENT_RECORD& element, KIND_TEXTS& texts)
 {
     json.begin_object();
     json.literal_key("id");
     json.value(element.m_id);
     json.literal_key("block");
-    json.value(block.m_instance);
+    json.json_value(block_json);
     json.literal_key("class");
-    json.value(element_class_name(block.m_class));
+    json.literal_value(element_class_name(block.m_class));
     json.literal_key("role");
-    json.value(element.m_is_top_level ? "top_level" : "sub_block");
+    json.literal_value(element.m_is_top_level ? "top_level" : "sub_block");
     kind_member(json, texts, "kind", "kind_text", element.m_kind);
     kind_member(json, texts, "top_level_kind", "top_level_kind_text", element.m_top_level_kind);
     json.literal_key("instance_path");
-    json.value(element.m_instance_path ? *element.m_instance_path : block.m_instance);
+    if (element.m_instance_path) {
+        json.value(*element.m_instance_path);
+    } else {
+        json.json_value(block_json);
+    }
     json.literal_key("used");
     json.value(element.m_used);
     json.literal_key("status");
-    json.value(status_name(element.m_status));
+    json.literal_value(status_name(element.m_status));
     code_member(json, "category", element.m_category);
     code_member(json, "model_group", element.m_model_group);
     json.literal_key("ippwrmod_calls");
@@ -216,10 +227,32 @@ void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
     json.end_object();
 }
 
+void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& texts)
+{
+    const std::string block_json = json_string(block.m_instance);
+    for (const ELEMENT_RECORD& element : block.m_elements) {
+        write_element(json, block, block_json, element, texts);
+    }
+}
+
+// The elements of blocks, as the report's array of elements holds them.
+class JSON_BLOCK_LAYOUT : public BLOCK_LAYOUT
+{
+public:
+    explicit JSON_BLOCK_LAYOUT(REPORT_OUTPUT& output) : m_json(output, LINE_DEPTH, ELEMENTS_DEPTH)
+    {}
+
+    void block(const BLOCK_RECORDS& block) override { write_block(m_json, block, m_texts); }
+
+private:
+    JSON_WRITER m_json;
+    KIND_TEXTS m_texts;
+};
+
 } // namespace
 
 JSON_REPORT::JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS&, const DESIGN_UNITS&)
-    : m_json(output, 2)
+    : m_json(output, LINE_DEPTH)
 {}
 
 void JSON_REPORT::begin()
@@ -238,9 +271,18 @@ void JSON_REPORT::begin()
 void JSON_REPORT::block(const BLOCK_RECORD& block)
 {
     begin();
-    for (const ELEMENT_RECORD& element : block.m_elements) {
-        write_element(m_json, block, element, m_texts);
-    }
+    write_block(m_json, block, m_texts);
+}
+
+std::unique_ptr<BLOCK_LAYOUT> JSON_REPORT::layout_apart(REPORT_OUTPUT& output) const
+{
+    return std::make_unique<JSON_BLOCK_LAYOUT>(output);
+}
+
+void JSON_REPORT::laid_out(std::string_view text)
+{
+    begin();
+    m_json.elements(text);
 }
 
 void JSON_REPORT::finish(const REPORT_MODEL& model)

@@ -25,6 +25,8 @@ public:
     JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
     void block(const BLOCK_RECORD& block) override;
+    std::unique_ptr<BLOCK_LAYOUT> layout_apart(REPORT_OUTPUT& output) const override;
+    void laid_out(std::string_view text) override;
     void finish(const REPORT_MODEL& model) override;
 
 private:

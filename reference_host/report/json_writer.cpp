@@ -1,6 +1,7 @@
 #include "reference_host/report/json_writer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <fmt/compile.h>
@@ -26,7 +27,94 @@ struct ESCAPED_BYTES
 
 constexpr ESCAPED_BYTES ESCAPED;
 
+// Whether one of the eight bytes of `word` may need an escape: a control
+// character, a quote or a backslash. It may say so of a byte that does not;
+// it never misses one.
+bool may_need_escape(std::uint64_t word) noexcept
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t bytes) { return (bytes - ONES) & ~bytes & HIGH_BITS; };
+    const std::uint64_t below_space = (word - 0x20 * ONES) & ~word & HIGH_BITS;
+    return (has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES)) | below_space) != 0;
+}
+
+// Writes `text` at `at` as a JSON string, quoted, and returns its end. `at`
+// has room for 2 + 6 * text.size() bytes.
+char* quoted(char* at, std::string_view text) noexcept
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    *at++ = '"';
+    // Most texts need no escape: they go in runs between the bytes that do,
+    // found eight bytes at a time.
+    const char* run = text.data();
+    const char* const end = text.data() + text.size();
+    for (const char* next = run; next != end;) {
+        if (end - next >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, next, sizeof word);
+            if (!may_need_escape(word)) {
+                next += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(*next++);
+        if (!ESCAPED.m_escaped[byte]) {
+            continue;
+        }
+        std::memcpy(at, run, static_cast<std::size_t>(next - 1 - run));
+        at += next - 1 - run;
+        run = next;
+        *at++ = '\\';
+        switch (byte) {
+        case '"':
+        case '\\':
+            *at++ = static_cast<char>(byte);
+            break;
+        case '\n':
+            *at++ = 'n';
+            break;
+        case '\t':
+            *at++ = 't';
+            break;
+        case '\r':
+            *at++ = 'r';
+            break;
+        default:
+            *at++ = 'u';
+            *at++ = '0';
+            *at++ = '0';
+            *at++ = HEX[byte >> 4];
+            *at++ = HEX[byte & 0xF];
+            break;
+        }
+    }
+    std::memcpy(at, run, static_cast<std::size_t>(end - run));
+    at += end - run;
+    *at++ = '"';
+    return at;
+}
+
 } // namespace
+
+JSON_WRITER::JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::size_t array_depth)
+    : m_output(output), m_line_depth(line_depth), m_levels(array_depth, LEVEL{false, true})
+{
+    m_levels.back() = LEVEL{true, false};
+}
+
+void JSON_WRITER::elements(std::string_view part)
+{
+    if (part.empty()) {
+        return;
+    }
+    LEVEL& level = m_levels.back();
+    if (!level.m_empty) {
+        m_output.put(',');
+    }
+    level.m_empty = false;
+    m_output.write(part);
+}
 
 void JSON_WRITER::begin_object()
 {
@@ -55,26 +143,8 @@ void JSON_WRITER::key(std::string_view name)
     end_key();
 }
 
-void JSON_WRITER::literal_key(std::string_view name)
+void JSON_WRITER::literal_key_on_line(std::string_view name)
 {
-    // Within a line, the separator, the quoted name and the colon are
-    // written at once: a report writes tens of millions of them.
-    if (!on_lines()) {
-        LEVEL& level = m_levels.back();
-        char* at = m_output.reserve(name.size() + 4);
-        if (!level.m_empty) {
-            *at++ = ',';
-        }
-        level.m_empty = false;
-        *at++ = '"';
-        std::memcpy(at, name.data(), name.size());
-        at += name.size();
-        *at++ = '"';
-        *at++ = ':';
-        m_output.commit(at);
-        m_after_key = true;
-        return;
-    }
     begin_member();
     m_output.put('"');
     m_output.write(name);
@@ -176,18 +246,6 @@ void JSON_WRITER::end(char bracket)
     m_output.put(bracket);
 }
 
-void JSON_WRITER::before_value()
-{
-    if (m_after_key) {
-        m_after_key = false;
-        return;
-    }
-    if (m_levels.empty()) {
-        return;
-    }
-    begin_member();
-}
-
 void JSON_WRITER::new_line()
 {
     if (!on_lines()) {
@@ -202,50 +260,16 @@ void JSON_WRITER::new_line()
 
 void JSON_WRITER::string(std::string_view text)
 {
-    static constexpr char HEX[] = "0123456789abcdef";
     // Room for the worst case, every byte written as \u00XX.
-    char* at = m_output.reserve(2 + 6 * text.size());
-    *at++ = '"';
-    // Most texts need no escape: they go in runs between the bytes that do.
-    const char* run = text.data();
-    const char* const end = text.data() + text.size();
-    for (const char* next = run; next != end; ++next) {
-        const auto byte = static_cast<unsigned char>(*next);
-        if (!ESCAPED.m_escaped[byte]) {
-            continue;
-        }
-        std::memcpy(at, run, static_cast<std::size_t>(next - run));
-        at += next - run;
-        run = next + 1;
-        *at++ = '\\';
-        switch (byte) {
-        case '"':
-        case '\\':
-            *at++ = static_cast<char>(byte);
-            break;
-        case '\n':
-            *at++ = 'n';
-            break;
-        case '\t':
-            *at++ = 't';
-            break;
-        case '\r':
-            *at++ = 'r';
-            break;
-        default:
-            *at++ = 'u';
-            *at++ = '0';
-            *at++ = '0';
-            *at++ = HEX[byte >> 4];
-            *at++ = HEX[byte & 0xF];
-            break;
-        }
-    }
-    std::memcpy(at, run, static_cast<std::size_t>(end - run));
-    at += end - run;
-    *at++ = '"';
-    m_output.commit(at);
+    m_output.commit(quoted(m_output.reserve(2 + 6 * text.size()), text));
     m_output.flush_if_full();
+}
+
+std::string json_string(std::string_view text)
+{
+    std::string json(2 + 6 * text.size(), '\0');
+    json.resize(static_cast<std::size_t>(quoted(json.data(), text) - json.data()));
+    return json;
 }
 
 } // namespace pe_kv_host

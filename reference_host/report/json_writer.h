@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,11 @@ public:
     JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth)
         : m_output(output), m_line_depth(line_depth)
     {}
+    // A writer of elements of an array that another writer has open at
+    // `array_depth` (1: a member of the document), written as that writer
+    // writes its elements, for it to take whole (elements()): the part of an
+    // array laid out apart.
+    JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::size_t array_depth);
 
     void begin_object();
     void end_object();
@@ -31,11 +38,51 @@ public:
     // The name of the next member of the current object.
     void key(std::string_view name);
     // The same for a name that needs no escape, as the report's own names:
-    // it is copied as it is.
-    void literal_key(std::string_view name);
+    // it is copied as it is. Within a line, the separator, the quoted name
+    // and the colon are written at once: a report writes tens of millions
+    // of them.
+    void literal_key(std::string_view name)
+    {
+        if (on_lines()) {
+            literal_key_on_line(name);
+            return;
+        }
+        LEVEL& level = m_levels.back();
+        char* at = m_output.reserve(name.size() + 4);
+        if (!level.m_empty) {
+            *at++ = ',';
+        }
+        level.m_empty = false;
+        *at++ = '"';
+        std::memcpy(at, name.data(), name.size());
+        at += name.size();
+        *at++ = '"';
+        *at++ = ':';
+        m_output.commit(at);
+        m_after_key = true;
+    }
 
     void value(std::string_view text);
     void value(const char* text) { value(std::string_view(text)); }
+    // A text of the report's own that needs no escape, as its names of
+    // classes and states: copied between quotes.
+    void literal_value(std::string_view text)
+    {
+        before_value();
+        char* at = m_output.reserve(text.size() + 2);
+        *at++ = '"';
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+        *at++ = '"';
+        m_output.commit(at);
+    }
+    // A value written as JSON already: a text that many values repeat,
+    // quoted and escaped once (json_string()).
+    void json_value(std::string_view json)
+    {
+        before_value();
+        m_output.write(json);
+    }
     void value(bool flag);
     void value(std::int64_t number);
     void value(int number) { value(std::int64_t(number)); }
@@ -54,6 +101,10 @@ public:
         }
     }
 
+    // Takes the elements that the writer of a part of the array open here
+    // wrote, as this array's next.
+    void elements(std::string_view part);
+
     // Ends the document with a newline.
     void end_document() { m_output.put('\n'); }
 
@@ -70,9 +121,19 @@ private:
     void begin_member();
     void end_key();
     void end(char bracket);
+    void literal_key_on_line(std::string_view name);
     // Starts a value: after a key, on the key's line; in an array, on a new
     // line of its own.
-    void before_value();
+    void before_value()
+    {
+        if (m_after_key) {
+            m_after_key = false;
+            return;
+        }
+        if (!m_levels.empty()) {
+            begin_member();
+        }
+    }
     void new_line();
     void string(std::string_view text);
 
@@ -83,5 +144,8 @@ private:
     std::vector<LEVEL> m_levels;
     bool m_after_key = false;
 };
+
+// `text` as a JSON string: quoted, and escaped where JSON requires it.
+std::string json_string(std::string_view text);
 
 } // namespace pe_kv_host

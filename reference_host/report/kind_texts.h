@@ -15,9 +15,12 @@ public:
     // The same, with the number after a kind that has a name of its own:
     // "GRX_MICRO_TNODES_Z1545A (8292)", "GRX_MICRO_TNODES_ENUM(8332)".
     std::string with_number(std::int32_t kind);
+    // The text as a JSON string, quoted and escaped.
+    const std::string& json(std::int32_t kind);
 
 private:
     std::unordered_map<std::int32_t, std::string> m_texts;
+    std::unordered_map<std::int32_t, std::string> m_json;
 };
 
 } // namespace pe_kv_host

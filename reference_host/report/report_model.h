@@ -12,6 +12,7 @@
 
 #include "reference_host/design/design_units.h"
 #include "reference_host/design/element_class.h"
+#include "reference_host/flow/block_records.h"
 #include "reference_host/flow/element_record.h"
 
 namespace pe_kv_host {
@@ -52,13 +53,11 @@ struct RAIL_TOTAL
     POWER_TOTAL m_power;
 };
 
-struct BLOCK_RECORD
+// A block's records, as the flow hands them over (its elements held by the
+// block, so that a model grows in pieces as the memory of a run's elements
+// comes free), with its sums.
+struct BLOCK_RECORD : BLOCK_RECORDS
 {
-    std::string m_instance;
-    ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
-    // Its elements, in order: held by the block, so that a model grows in
-    // pieces as the memory of a run's elements comes free.
-    std::vector<ELEMENT_RECORD> m_elements;
     // Over all its elements and rails.
     POWER_TOTAL m_power;
 };

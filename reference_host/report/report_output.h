@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace pe_kv_host {
@@ -15,10 +16,15 @@ namespace pe_kv_host {
 // in large pieces, so that a report of a million elements costs little more
 // than formatting it. Writers either append or reserve room, write into it
 // and commit what they wrote. A failed write throws std::system_error.
+//
+// An output without a stream keeps its text in memory: the part of a report
+// laid out apart, on another thread, for the report's own output to take
+// whole (text()).
 class REPORT_OUTPUT
 {
 public:
     explicit REPORT_OUTPUT(std::FILE* stream);
+    REPORT_OUTPUT();
     REPORT_OUTPUT(const REPORT_OUTPUT&) = delete;
     REPORT_OUTPUT& operator=(const REPORT_OUTPUT&) = delete;
 
@@ -30,8 +36,21 @@ public:
         write(std::string_view(text.data(), text.size()));
     }
 
+    // Writes `arguments` in `format`, a format that FMT_COMPILE made, straight
+    // into the buffer: no more than `most` bytes.
+    template <class FORMAT, class... ARGUMENTS>
+    void print_compiled(std::size_t most, const FORMAT& format, const ARGUMENTS&... arguments)
+    {
+        char* at = reserve(most);
+        commit(fmt::format_to(at, format, arguments...));
+    }
+
     void write(std::string_view text)
     {
+        if (text.size() >= WRITE_THROUGH && m_stream != nullptr) {
+            write_through(text);
+            return;
+        }
         char* at = reserve(text.size());
         std::memcpy(at, text.data(), text.size());
         commit(at + text.size());
@@ -59,7 +78,7 @@ public:
     // Writes the buffer out once it has grown large.
     void flush_if_full()
     {
-        if (m_size >= FLUSH_SIZE) {
+        if (m_size >= FLUSH_SIZE && m_stream != nullptr) {
             write_buffer();
         }
     }
@@ -67,13 +86,20 @@ public:
     // Writes out everything buffered and flushes the stream.
     void flush();
 
+    // The text of an output without a stream.
+    std::string_view text() const noexcept { return std::string_view(m_data.get(), m_size); }
+
 private:
     static constexpr std::size_t FLUSH_SIZE = std::size_t(1) << 20;
+    // A text this large goes to the stream as it is, not through the buffer.
+    static constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 16;
 
     void grow(std::size_t size);
     void write_buffer();
+    // Writes a large text out after what is buffered, without copying it.
+    void write_through(std::string_view text);
 
-    std::FILE* m_stream;
+    std::FILE* m_stream = nullptr;
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;

@@ -68,6 +68,23 @@ TEST(GrxMicroTnodesDag, HandlesStayValidAsTheGraphGrows)
     EXPECT_EQ((*(first.get_children().begin() + 9999)).key(), GRX_MICRO_TNODES_ENUM(9999));
 }
 
+TEST(GrxMicroTnodesDag, AddsTheChildrenReservedWithoutMovingThem)
+{
+    GRX_MICRO_TNODES_DAG graph;
+    GRX_MICRO_TNODES_DAG other;
+    const GRX_DAG_NODE root = graph.add_node(1);
+    graph.add_child(root, 2);
+    graph.reserve_children(root, 9);
+    const GRX_DAG_NODE::NODE* const* const children = root.node()->m_children.data();
+    for (int kind = 3; kind <= 10; ++kind) {
+        graph.add_child(root, kind);
+    }
+    EXPECT_EQ(root.node()->m_children.data(), children);
+    EXPECT_EQ(keys_of(root.get_children()).back(), GRX_MICRO_TNODES_ENUM(10));
+    EXPECT_EQ(report_of([&] { graph.reserve_children(other.add_node(1), 2); }).module(), "GRX");
+    EXPECT_EQ(report_of([&] { graph.reserve_children(GRX_DAG_NODE(), 2); }).module(), "GRX");
+}
+
 TEST(GrxMicroTnodesDag, LinksASharedChildUnderTwoParents)
 {
     GRX_MICRO_TNODES_DAG graph;

@@ -163,6 +163,9 @@ TEST(Pe, ParsesClockFrequenciesInMegahertz)
         {"0.1 GHz", 100.0F},
         {"322.265625", 322.265625F},
         {"0.3", 0.3F},
+        // Longer than any usual number, with and without a unit to fold in.
+        {"0.00000000000000000000000000000000000000000000000000100000e54 GHz", 1.0e6F},
+        {"156.250000000000000000000000000000000000000000000000000000001", 156.25F},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.m_text);

@@ -770,11 +770,11 @@ CASES = [
     # --- progress: never drawn into a report on the same terminal -------
     CASE("report_on_the_progress_terminal_is_not_drawn_into", "progress", [],
          design=TERMINAL_DESIGN, design_path="design.fifo", setup=fifo("design.fifo"),
-         driver=on_terminal, message="constructing", stdout=None,
+         driver=on_terminal, message=r"running the design, elements: \d+", stdout=None,
          left={DESIGN: None, "design.fifo": FIFO}),
     CASE("report_to_a_file_keeps_the_progress", "progress", ["--output", "report.txt"],
          design=TERMINAL_DESIGN, design_path="design.fifo", setup=fifo("design.fifo"),
-         driver=on_terminal, message=r"writing the report, elements: \d+/3000", stdout=None,
+         driver=on_terminal, message=r"running the design, elements: \d+", stdout=None,
          left={DESIGN: None, "design.fifo": FIFO, "report.txt": REPORT}),
 ]
 

@@ -71,7 +71,8 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     ASSERT_EQ(block.m_sub_blocks.size(), 2U);
     const DESIGN_ELEMENT& channel = block.m_sub_blocks[0];
     EXPECT_EQ(channel.m_vid_max_voltage, 900);
-    EXPECT_EQ(channel.m_supplies,
+    ASSERT_TRUE(channel.m_supplies);
+    EXPECT_EQ(*channel.m_supplies,
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{3036, 700}}));
     EXPECT_EQ(channel.m_power, (std::vector<std::pair<std::int32_t, double>>{{3030, 0.5}}));
     EXPECT_EQ(channel.m_global_heat_source.str(), "BANK");
@@ -91,6 +92,9 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
               (std::vector<GRX_MICRO_TNODES_ENUM>{
                   GRX_MICRO_TNODES_ENUM(1), GRX_MICRO_TNODES_ENUM(2), GRX_MICRO_TNODES_ENUM(3)}));
     EXPECT_EQ(other.m_port_attr_map->m_kind, 8332);
+    ASSERT_TRUE(top.m_supplies);
+    EXPECT_EQ(*top.m_supplies, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3030, 800}}));
+    EXPECT_EQ(other.m_supplies, top.m_supplies) << "the defaults' supplies, shared";
     EXPECT_TRUE(other.m_get_vexo_info);
 }
 
@@ -127,8 +131,9 @@ TEST(DesignLoader, ReadsEscapedTextsAndNumbersExactly)
     EXPECT_EQ(block.m_instance, "top/\xc3\xa9/\"q\"/a\\b");
     const DESIGN_ELEMENT& top = block.m_top_level;
     EXPECT_EQ(top.m_vid_max_voltage, INT32_MIN);
-    EXPECT_EQ(top.m_supplies, (std::vector<std::pair<std::int32_t, std::int32_t>>{
-                                  {INT32_MAX, 0}, {INT32_MIN, -1}}));
+    ASSERT_TRUE(top.m_supplies);
+    EXPECT_EQ(*top.m_supplies, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                                   {INT32_MAX, 0}, {INT32_MIN, -1}}));
     EXPECT_EQ(top.m_power,
               (std::vector<std::pair<std::int32_t, double>>{{1, 1e-300}, {2, -0.1}, {3, 0.0}}));
     EXPECT_EQ(top.base_vexo().m_entries.at(0),

@@ -34,6 +34,22 @@ TEST(JsonWriter, EscapesWhatJsonRequiresAndKeepsTheRest)
     EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text);
 }
 
+TEST(JsonWriter, FindsEveryByteToEscapeWhereverItStandsInALongText)
+{
+    // Long texts are searched eight bytes at a time: every ASCII byte, at
+    // every place of such a step and across two.
+    for (int byte = 0; byte < 0x80; ++byte) {
+        for (std::size_t place = 0; place < 17; ++place) {
+            std::string text(24, 'a');
+            text[place] = static_cast<char>(byte);
+            SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << place);
+            const std::string json = written(0, [&](JSON_WRITER& writer) { writer.value(text); });
+            ASSERT_EQ(nlohmann::json::parse(json).get<std::string>(), text);
+            ASSERT_EQ(json_string(text), json);
+        }
+    }
+}
+
 TEST(JsonWriter, WritesNumbersShortestAndNonFiniteAsNull)
 {
     const std::string json = written(0, [](JSON_WRITER& writer) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
 
 namespace pe_kv_host {
@@ -34,6 +35,21 @@ std::string written(WRITE&& write)
         text.append(chunk, count);
     }
     return text;
+}
+
+// The report of `model` in `format`, its blocks written as the model holds
+// them.
+inline std::string written_report(const REPORT_MODEL& model, REPORT_FORMAT format,
+                                  const REPORT_OPTIONS& options)
+{
+    return written([&](REPORT_OUTPUT& output) {
+        const std::unique_ptr<REPORT_WRITER> writer =
+            make_report_writer(format, output, options, model.heading().m_units);
+        for (const BLOCK_RECORD& block : model.blocks()) {
+            writer->block(block);
+        }
+        writer->finish(model);
+    });
 }
 
 } // namespace pe_kv_host

@@ -53,14 +53,7 @@ std::string report(REPORT_FORMAT format, const REPORT_OPTIONS& options = {})
                    "designs/\x1b"
                    "design.json",
                    options.m_top);
-    return written([&](REPORT_OUTPUT& output) {
-        const std::unique_ptr<REPORT_WRITER> writer =
-            make_report_writer(format, output, options, model.heading().m_units);
-        for (const BLOCK_RECORD& block : model.blocks()) {
-            writer->block(block);
-        }
-        writer->finish(model);
-    });
+    return written_report(model, format, options);
 }
 
 // Fed as a streamed run feeds it: each block once complete, then a model

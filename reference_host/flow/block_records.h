@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reference_host/design/element_class.h"
+#include "reference_host/flow/element_record.h"
+
+namespace pe_kv_host {
+
+// One block's part of a run: its instance and class, and the record of each
+// of its elements, in the design's order. Nothing here points into the
+// design, which goes once the block has run.
+struct BLOCK_RECORDS
+{
+    std::string m_instance;
+    ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
+    std::vector<ELEMENT_RECORD> m_elements;
+};
+
+} // namespace pe_kv_host

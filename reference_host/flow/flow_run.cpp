@@ -1,0 +1,397 @@
+#include "reference_host/flow/flow_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "host/msg_debug_log.h"
+#include "host/msg_internal_error.h"
+#include "reference_host/design/element_class.h"
+#include "reference_host/flow/earliest_stop.h"
+#include "reference_host/flow/flow_stopped.h"
+#include "reference_host/flow/progress_meter.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+constexpr GRX_MICRO_TNODES_ENUM PORT_ATTR_MAP_KIND = GRX_MICRO_TNODES_ENUM(8741);
+
+GRX_MICRO_TNODES_ENUM kind(std::int32_t value)
+{
+    return GRX_MICRO_TNODES_ENUM(value);
+}
+
+void hang_port_attr_map(GRX_MICRO_TNODES_DAG& graph, GRX_DAG_NODE node,
+                        const DESIGN_ELEMENT& element)
+{
+    const GRX_DAG_NODE root =
+        graph.add_child(graph.add_child(node, PORT_ATTR_MAP_KIND), element.port_attr_map_kind());
+    // A map has up to millions of ports; each port has its one node.
+    graph.reserve_children(root, element.m_port_attr_map->m_port_count);
+    element.m_port_attr_map->for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
+        const GRX_DAG_NODE port_node = graph.add_child(root, port.m_kind);
+        for (std::size_t index = 0; index < port.m_attribute_count; ++index) {
+            graph.add_child(port_node, port.m_attributes[index]);
+        }
+    });
+}
+
+// Splits the report entries into those that the engine's part wrote and
+// those that the element added or changed.
+std::unique_ptr<VEXO_RECORD> vexo_record(const PE& object, const DESIGN_ELEMENT& element,
+                                         bool returned, const PE_VEXO_INFO_MAP& report_info,
+                                         const PE_VEXO_VALUE_MAP& values)
+{
+    auto vexo = std::make_unique<VEXO_RECORD>();
+    vexo->m_result = returned;
+    if (object.get_base_vexo_calls() > 0) {
+        PE_VEXO_INFO_MAP base{{"pe_type", object.get_type_for_vexo()}};
+        for (const auto& [key, value] : element.base_vexo().m_entries) {
+            base[key] = value;
+        }
+        for (const auto& entry : report_info) {
+            const auto written = base.find(entry.first);
+            if (written != base.end() && written->second == entry.second) {
+                vexo->m_base_entries.push_back(entry);
+            } else {
+                vexo->m_element_entries.push_back(entry);
+            }
+        }
+    } else {
+        vexo->m_element_entries.assign(report_info.begin(), report_info.end());
+    }
+    vexo->m_values.assign(values.begin(), values.end());
+    std::sort(vexo->m_values.begin(), vexo->m_values.end());
+    return vexo;
+}
+
+// The frequency text that `object` reads through the attribute of kind
+// `attribute`. An element of a block reads the block's own through its
+// parent, the block's top level, unless it has one of its own: each of those
+// is looked up once for the block, in `parent_texts`.
+std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN_ELEMENT& element,
+                                                  std::int32_t attribute, SHARED_TEXTS& texts,
+                                                  FLOW_RUN::PARENT_TEXTS& parent_texts)
+{
+    const PE_BASE* const parent = object.get_parent();
+    const auto& own = element.extras().m_kind_attributes;
+    if (parent == nullptr || std::any_of(own.begin(), own.end(), [attribute](const auto& entry) {
+            return entry.first == attribute;
+        })) {
+        return texts(object.get_attribute_value(kind(attribute)));
+    }
+    for (const auto& [known, text] : parent_texts) {
+        if (known == attribute) {
+            return text;
+        }
+    }
+    return parent_texts.emplace_back(attribute, texts(parent->get_attribute_value(kind(attribute))))
+        .second;
+}
+
+// The toggle rates that the element set, in order, with the attribute node
+// and frequency text of each one's port.
+std::vector<TOGGLE_RATE_RECORD> toggle_rate_records(const PE& object, const DESIGN_ELEMENT& element,
+                                                    SHARED_TEXTS& texts,
+                                                    FLOW_RUN::PARENT_TEXTS& parent_texts)
+{
+    std::vector<TOGGLE_RATE_RECORD> rates;
+    const std::vector<PE_TOGGLE_RATE>& set = object.get_toggle_rates();
+    rates.reserve(set.size());
+    for (const PE_TOGGLE_RATE& rate_set : set) {
+        TOGGLE_RATE_RECORD& rate = rates.emplace_back();
+        rate.m_port = rate_set.m_port;
+        rate.m_rate = rate_set.m_rate;
+    }
+    if (!element.m_port_attr_map) {
+        return rates;
+    }
+    // The element sets one rate per port of the map, in the map's order.
+    std::size_t rate_index = 0;
+    element.m_port_attr_map->for_each_port([&](const DESIGN_PORT_MAP::PORT& port) {
+        if (rate_index < rates.size()) {
+            TOGGLE_RATE_RECORD& rate = rates[rate_index++];
+            if (port.m_kind == rate.m_port && port.m_attribute_count == 1) {
+                rate.m_attribute = port.m_attributes[0];
+                rate.m_frequency =
+                    frequency_text(object, element, *rate.m_attribute, texts, parent_texts);
+            }
+        }
+    });
+    return rates;
+}
+
+const char* phase_name(OPERATION operation) noexcept
+{
+    return operation == OPERATION::CONSTRUCT ? "constructing" : operation_name(operation);
+}
+
+} // namespace
+
+FLOW_RUN::FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options, int first_id,
+                   const EARLIEST_STOP* stop)
+    : m_design(design), m_options(options), m_first_id(first_id), m_stop(stop),
+      m_graph(std::make_unique<GRX_MICRO_TNODES_DAG>())
+{
+    m_elements.resize(design.element_count());
+    m_nodes.resize(design.element_count());
+}
+
+FLOW_RUN::~FLOW_RUN()
+{
+    for (auto element = m_elements.rbegin(); element != m_elements.rend(); ++element) {
+        element->m_object.reset();
+    }
+    m_graph.reset();
+}
+
+bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
+{
+    MSG_DEBUG_LOG::clear();
+    if (m_stop != nullptr && !m_stop->matters(OPERATION::CONSTRUCT, m_first_id)) {
+        return false;
+    }
+    build_graph();
+    if (!phase(OPERATION::CONSTRUCT,
+               [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                      std::size_t top_level) { construct(block, element, index, top_level); })) {
+        return false;
+    }
+    // Only the construction needs them: a design holds millions of elements.
+    m_nodes = std::vector<GRX_DAG_NODE>();
+    if (!phase(OPERATION::ANNOTATE_POWER,
+               [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                      std::size_t) {
+                   call(block, element, index, OPERATION::ANNOTATE_POWER,
+                        [](PE& object, FLOW_ELEMENT&) { object.annotate_power(); });
+               })) {
+        return false;
+    }
+    if (!phase(OPERATION::ANNOTATE_TOGGLE_RATE,
+               [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                      std::size_t) {
+                   call(block, element, index, OPERATION::ANNOTATE_TOGGLE_RATE,
+                        [&block](PE& object, FLOW_ELEMENT&) {
+                            element_class_info(block.m_class).m_annotate_toggle_rate(object);
+                        });
+               })) {
+        return false;
+    }
+    if (!phase(OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX,
+               [this](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                      std::size_t) {
+                   call(block, element, index, OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX,
+                        [](PE& object, FLOW_ELEMENT& state) {
+                            for (POWER_RECORD& power : state.m_power) {
+                                double scaled = power.m_before;
+                                object.scale_dynamic_power_at_vid_max(kind(power.m_rail), scaled);
+                                power.m_after = scaled;
+                                power.m_state = std::isfinite(scaled) ? POWER_STATE::SCALED
+                                                                      : POWER_STATE::OVERFLOW;
+                            }
+                        });
+               })) {
+        return false;
+    }
+    if (!phase(OPERATION::GET_VEXO_INFO, [this](const DESIGN_BLOCK& block,
+                                                const DESIGN_ELEMENT& element, std::size_t index,
+                                                std::size_t) {
+            if (!element.m_get_vexo_info) {
+                return;
+            }
+            call(block, element, index, OPERATION::GET_VEXO_INFO,
+                 [&element](PE& object, FLOW_ELEMENT& state) {
+                     PE_VEXO_INFO_MAP report_info;
+                     PE_VEXO_VALUE_MAP values;
+                     const bool returned = object.get_vexo_info(report_info, values);
+                     state.m_vexo = vexo_record(object, element, returned, report_info, values);
+                 });
+        })) {
+        return false;
+    }
+    hand_over(on_record);
+    return true;
+}
+
+// Calls step(block, element, index, index of the block's top level) for
+// every element, in design order.
+template <class STEP>
+void FLOW_RUN::for_each_element(STEP&& step)
+{
+    std::size_t index = 0;
+    for (const DESIGN_BLOCK& block : m_design.m_blocks) {
+        const std::size_t top_level = index;
+        step(block, block.m_top_level, index++, top_level);
+        for (const DESIGN_ELEMENT& sub_block : block.m_sub_blocks) {
+            step(block, sub_block, index++, top_level);
+        }
+    }
+}
+
+// Runs one operation on every element, unless it no longer matters.
+template <class STEP>
+bool FLOW_RUN::phase(OPERATION operation, STEP&& step)
+{
+    if (m_stop != nullptr && !m_stop->matters(operation, m_first_id)) {
+        return false;
+    }
+    PROGRESS_METER* const progress = m_options.m_progress;
+    if (progress != nullptr) {
+        progress->phase(phase_name(operation), m_elements.size());
+    }
+    for_each_element([&](const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                         std::size_t index, std::size_t top_level) {
+        step(block, element, index, top_level);
+        if (progress != nullptr) {
+            progress->step();
+        }
+    });
+    return true;
+}
+
+void FLOW_RUN::build_graph()
+{
+    GRX_DAG_NODE top_node{};
+    for_each_element([&](const DESIGN_BLOCK&, const DESIGN_ELEMENT& element, std::size_t index,
+                         std::size_t top_level) {
+        const GRX_DAG_NODE node = index == top_level ? m_graph->add_node(element.m_kind)
+                                                     : m_graph->add_child(top_node, element.m_kind);
+        if (index == top_level) {
+            top_node = node;
+        }
+        if (element.m_port_attr_map) {
+            hang_port_attr_map(*m_graph, node, element);
+        }
+        m_nodes[index] = node;
+        std::vector<POWER_RECORD>& powers = m_elements[index].m_power;
+        powers.reserve(element.m_power.size());
+        for (const auto& [rail, power] : element.m_power) {
+            powers.push_back(POWER_RECORD{rail, POWER_STATE::NOT_SCALED, power, 0.0});
+        }
+    });
+}
+
+void FLOW_RUN::construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                         std::size_t index, std::size_t top_level)
+{
+    FLOW_ELEMENT& state = m_elements[index];
+    PE* parent = nullptr;
+    if (index != top_level) {
+        parent = m_elements[top_level].m_object.get();
+        if (parent == nullptr) {
+            state.m_status = ELEMENT_STATUS::SKIPPED;
+            return;
+        }
+    }
+    guarded(block, element, index, OPERATION::CONSTRUCT, [&] {
+        state.m_object =
+            element_class_info(block.m_class)
+                .m_construct(m_first_id + static_cast<int>(index), kind(element.m_kind),
+                             m_nodes[index], parent, block.instance_path(element));
+        element.set_up(*state.m_object);
+    });
+}
+
+template <class BODY>
+void FLOW_RUN::call(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                    OPERATION operation, BODY&& body)
+{
+    FLOW_ELEMENT& state = m_elements[index];
+    if (state.m_object == nullptr || state.m_internal_error) {
+        return;
+    }
+    guarded(block, element, index, operation, [&] { body(*state.m_object, state); });
+}
+
+// Runs `body`, keeping the debug messages that it produced on the element,
+// and its internal error if it reports one.
+template <class BODY>
+void FLOW_RUN::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                       OPERATION operation, BODY&& body)
+{
+    FLOW_ELEMENT& state = m_elements[index];
+    try {
+        body();
+    } catch (const MSG_INTERNAL_ERROR& error) {
+        take_debug_messages(state, operation);
+        state.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
+            operation, error.module(), error.file(), error.line(), error.message()});
+        state.m_status = ELEMENT_STATUS::INTERNAL_ERROR;
+        if (!m_options.m_keep_going) {
+            throw FLOW_STOPPED(record(block, element, index), block.m_instance, block.m_class);
+        }
+        return;
+    }
+    take_debug_messages(state, operation);
+}
+
+void FLOW_RUN::take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)
+{
+    if (MSG_DEBUG_LOG::messages().empty()) {
+        return;
+    }
+    for (MSG_DEBUG_MESSAGE& message : MSG_DEBUG_LOG::take()) {
+        state.m_debug_messages.push_back(DEBUG_RECORD{operation, std::move(message.m_module),
+                                                      message.m_level, std::move(message.m_text)});
+    }
+}
+
+// The record of an element: what the design gave it that a report shows,
+// what the flow kept of it, and what the element holds.
+ELEMENT_RECORD FLOW_RUN::record(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                std::size_t index)
+{
+    FLOW_ELEMENT& state = m_elements[index];
+    ELEMENT_RECORD record;
+    record.m_id = m_first_id + static_cast<int>(index);
+    record.m_is_top_level = &element == &block.m_top_level;
+    record.m_kind = element.m_kind;
+    record.m_top_level_kind = block.m_top_level.m_kind;
+    record.m_used = element.m_used;
+    if (const std::optional<std::string>& own = element.extras().m_instance_path) {
+        record.m_instance_path = std::make_unique<std::string>(*own);
+    }
+    record.m_status = state.m_status;
+    record.m_power = std::move(state.m_power);
+    record.m_vexo = std::move(state.m_vexo);
+    record.m_debug_messages = std::move(state.m_debug_messages);
+    record.m_internal_error = std::move(state.m_internal_error);
+    return record;
+}
+
+// Hands over each block's records, then destroys its elements: the
+// sub-blocks first, and last the top-level element that they read through.
+void FLOW_RUN::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
+{
+    std::size_t first = 0;
+    for (const DESIGN_BLOCK& block : m_design.m_blocks) {
+        m_parent_texts.clear();
+        on_record(block, observed(block, block.m_top_level, first));
+        for (std::size_t sub_block = 0; sub_block < block.m_sub_blocks.size(); ++sub_block) {
+            on_record(block, observed(block, block.m_sub_blocks[sub_block], first + 1 + sub_block));
+        }
+        for (std::size_t index = first + block.element_count(); index-- > first;) {
+            m_elements[index].m_object.reset();
+        }
+        first += block.element_count();
+    }
+    m_elements = std::vector<FLOW_ELEMENT>();
+    m_graph.reset();
+}
+
+ELEMENT_RECORD FLOW_RUN::observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                  std::size_t index)
+{
+    ELEMENT_RECORD record = this->record(block, element, index);
+    if (const PE* object = m_elements[index].m_object.get()) {
+        record.m_top_level_kind = object->get_top_level_type();
+        record.m_category = object->get_category();
+        record.m_model_group = object->get_model_group();
+        record.m_ippwrmod_calls = IPPWRMOD_CALLS(object->get_ippwrmod_calls());
+        record.m_toggle_rates = toggle_rate_records(*object, element, m_texts, m_parent_texts);
+    }
+    return record;
+}
+
+} // namespace pe_kv_host

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "reference_host/report/block_layout.h"
+#include "reference_host/report/kind_texts.h"
+#include "reference_host/report/report_output.h"
+
+namespace pe_kv_host {
+
+// The rows of the CSV report of blocks, written into an output: a row per
+// rail power of each element, an element without power one row without a
+// rail (CSV_REPORT says how fields are written).
+class CSV_ROWS : public BLOCK_LAYOUT
+{
+public:
+    // `power_unit`: the name of the design's power unit, which every row
+    // gives.
+    CSV_ROWS(REPORT_OUTPUT& output, const char* power_unit)
+        : m_output(output), m_power_unit(power_unit)
+    {}
+
+    void block(const BLOCK_RECORDS& block) override;
+
+private:
+    void field(std::string_view text);
+    void number(double value);
+
+    REPORT_OUTPUT& m_output;
+    const char* m_power_unit;
+    KIND_TEXTS m_texts;
+};
+
+} // namespace pe_kv_host
