@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace pe_kv_host {
@@ -26,11 +27,12 @@ std::string si_text(double value, int exponent, int digits, const char* unit, bo
         return "overflow";
     }
     if (value == 0.0) {
-        return fmt::format("0 {}", unit);
+        return fmt::format(FMT_COMPILE("0 {}"), unit);
     }
     // The rounded digits, and the power of ten of the first, from the
     // exponent form: "9.895e-01".
-    const std::string scientific = fmt::format("{:.{}e}", std::fabs(value), digits - 1);
+    const std::string scientific =
+        fmt::format(FMT_COMPILE("{:.{}e}"), std::fabs(value), digits - 1);
     const std::size_t e_at = scientific.find('e');
     std::string mantissa = scientific.substr(0, 1);
     if (e_at > 2) {
@@ -40,7 +42,7 @@ std::string si_text(double value, int exponent, int digits, const char* unit, bo
     const char* const sign_text = value < 0.0 ? "-" : (sign ? "+" : "");
     const int prefix = floor_to_three(power);
     if (prefix < LOWEST_PREFIX || prefix > HIGHEST_PREFIX) {
-        return fmt::format("{}{}{}{}e{} {}", sign_text, mantissa.substr(0, 1),
+        return fmt::format(FMT_COMPILE("{}{}{}{}e{} {}"), sign_text, mantissa.substr(0, 1),
                            mantissa.size() > 1 ? "." : "", mantissa.substr(1), power, unit);
     }
     const auto whole_digits = static_cast<std::size_t>(power - prefix + 1);
@@ -48,7 +50,7 @@ std::string si_text(double value, int exponent, int digits, const char* unit, bo
         mantissa.append(whole_digits - mantissa.size(), '0');
     }
     const std::string fraction = mantissa.substr(whole_digits);
-    return fmt::format("{}{}{}{} {}{}", sign_text, mantissa.substr(0, whole_digits),
+    return fmt::format(FMT_COMPILE("{}{}{}{} {}{}"), sign_text, mantissa.substr(0, whole_digits),
                        fraction.empty() ? "" : ".", fraction,
                        PREFIXES[(prefix - LOWEST_PREFIX) / 3], unit);
 }
@@ -73,7 +75,7 @@ std::string READABLE_NUMBERS::factor(double value) const
     if (!std::isfinite(value)) {
         return "-";
     }
-    return fmt::format("{:.{}g}", value, m_digits);
+    return fmt::format(FMT_COMPILE("{:.{}g}"), value, m_digits);
 }
 
 std::string READABLE_NUMBERS::share(double part, double whole)
@@ -83,9 +85,9 @@ std::string READABLE_NUMBERS::share(double part, double whole)
     }
     // Three digits tell a large share from another and still show a small
     // one: 55.3 %, 0.0158 %.
-    std::string text = fmt::format("{:#.3g}", 100.0 * part / whole);
+    std::string text = fmt::format(FMT_COMPILE("{:#.3g}"), 100.0 * part / whole);
     if (text.find('e') != std::string::npos) {
-        text = fmt::format("{:.3g}", 100.0 * part / whole);
+        text = fmt::format(FMT_COMPILE("{:.3g}"), 100.0 * part / whole);
     }
     return text + " %";
 }

@@ -45,6 +45,16 @@ public:
         commit(fmt::format_to(at, format, arguments...));
     }
 
+    // Writes `arguments` in `format`, a format that FMT_COMPILE made, of any
+    // length.
+    template <class FORMAT, class... ARGUMENTS>
+    void print_compiled_text(const FORMAT& format, const ARGUMENTS&... arguments)
+    {
+        fmt::memory_buffer text;
+        fmt::format_to(std::back_inserter(text), format, arguments...);
+        write(std::string_view(text.data(), text.size()));
+    }
+
     void write(std::string_view text)
     {
         if (text.size() >= WRITE_THROUGH && m_stream != nullptr) {

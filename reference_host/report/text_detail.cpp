@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "reference_host/report/shown_text.h"
@@ -24,7 +25,7 @@ std::string code_text(int code)
 
 void line(REPORT_OUTPUT& output, std::string_view label, std::string_view value)
 {
-    output.print("  {:<{}}{}\n", label, LABEL_WIDTH - 2, value);
+    output.print_compiled_text(FMT_COMPILE("  {:<{}}{}\n"), label, LABEL_WIDTH - 2, value);
 }
 
 void write_toggle_rates(REPORT_OUTPUT& output, const ELEMENT_RECORD& element,
@@ -87,8 +88,9 @@ void write_entries(REPORT_OUTPUT& output, std::string_view label,
                    const std::vector<std::pair<std::string, VALUE>>& entries)
 {
     for (const auto& [key, value] : entries) {
-        output.print("    {:<{}}{} = {}\n", label, LABEL_WIDTH - 4, shown_text(key),
-                     shown_text(fmt::format("{}", value)));
+        output.print_compiled_text(FMT_COMPILE("    {:<{}}{} = {}\n"), label, LABEL_WIDTH - 4,
+                                   shown_text(key),
+                                   shown_text(fmt::format(FMT_COMPILE("{}"), value)));
     }
 }
 
@@ -110,8 +112,9 @@ void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RECORD& block,
                           const ELEMENT_RECORD& element, KIND_TEXTS& texts,
                           const READABLE_NUMBERS& numbers)
 {
-    output.print("#{} {} {}, block {}\n", element.m_id, element_class_name(block.m_class),
-                 element.m_is_top_level ? "top level" : "sub-block", shown_text(block.m_instance));
+    output.print_compiled_text(
+        FMT_COMPILE("#{} {} {}, block {}\n"), element.m_id, element_class_name(block.m_class),
+        element.m_is_top_level ? "top level" : "sub-block", shown_text(block.m_instance));
     line(output, "kind", texts.with_number(element.m_kind));
     line(output, "top-level kind", texts.with_number(element.m_top_level_kind));
     line(output, "path",
@@ -133,14 +136,14 @@ void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RECORD& block,
     write_vexo(output, element);
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
         line(output, "debug",
-             fmt::format("[{}] {} level {}: {}", operation_name(message.m_operation),
+             fmt::format(FMT_COMPILE("[{}] {} level {}: {}"), operation_name(message.m_operation),
                          shown_text(message.m_module), message.m_level,
                          shown_text(message.m_text)));
     }
     if (element.m_internal_error) {
         const INTERNAL_ERROR_RECORD& error = *element.m_internal_error;
         line(output, "internal error",
-             fmt::format("{}: {}: {}:{}: {}", operation_name(error.m_operation),
+             fmt::format(FMT_COMPILE("{}: {}: {}:{}: {}"), operation_name(error.m_operation),
                          shown_text(error.m_module), shown_text(error.m_file), error.m_line,
                          shown_text(error.m_message)));
     }
