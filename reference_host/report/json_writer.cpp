@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <fmt/compile.h>
 
@@ -267,9 +268,16 @@ void JSON_WRITER::string(std::string_view text)
 
 std::string json_string(std::string_view text)
 {
-    std::string json(2 + 6 * text.size(), '\0');
-    json.resize(static_cast<std::size_t>(quoted(json.data(), text) - json.data()));
-    return json;
+    // Room for the worst case, every byte written as \u00XX, left untouched
+    // but for what is written: a long text costs its own size, not six times.
+    const std::size_t most = 2 + 6 * text.size();
+    char small[512];
+    std::unique_ptr<char[]> large;
+    if (most > sizeof small) {
+        large.reset(new char[most]);
+    }
+    char* const start = large ? large.get() : small;
+    return std::string(start, quoted(start, text));
 }
 
 } // namespace pe_kv_host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 
 #include "reference_host/design/design_units.h"
@@ -24,7 +26,14 @@ namespace pe_kv_host {
 class REPORT_STREAM : public CHUNK_CONSUMER
 {
 public:
-    REPORT_STREAM(REPORT_FORMAT format, REPORT_OUTPUT& output, const REPORT_OPTIONS& options);
+    // A chunk's text laid out apart is held in memory until its turn comes:
+    // once it would pass this many bytes, the chunk's further blocks are
+    // written in turn, straight to the report (a single element may give
+    // hundreds of megabytes: a very long instance path, a million ports).
+    static constexpr std::size_t DEFAULT_LAID_OUT_LIMIT = std::size_t(8) << 20;
+
+    REPORT_STREAM(REPORT_FORMAT format, REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
+                  std::size_t laid_out_limit = DEFAULT_LAID_OUT_LIMIT);
 
     // Before the first chunk: a writer lays numbers out in the design's
     // units, which a design gives before its blocks.
@@ -43,6 +52,10 @@ private:
     std::unique_ptr<REPORT_WRITER> m_writer;
     // Whether the writer lays blocks out apart.
     bool m_apart = false;
+    std::size_t m_laid_out_limit;
+    // For each block taken and not yet handed on by the builder, whether the
+    // writer writes it in turn, its text not laid out apart.
+    std::deque<bool> m_in_turn;
 };
 
 } // namespace pe_kv_host

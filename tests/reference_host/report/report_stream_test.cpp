@@ -36,12 +36,13 @@ std::string whole_report(const std::string& text, REPORT_FORMAT format,
 
 std::string streamed_report(const std::string& text, REPORT_FORMAT format,
                             const REPORT_OPTIONS& options, unsigned jobs,
-                            std::size_t chunk_elements)
+                            std::size_t chunk_elements,
+                            std::size_t laid_out_limit = REPORT_STREAM::DEFAULT_LAID_OUT_LIMIT)
 {
     return written([&](REPORT_OUTPUT& output) {
         JSON_INPUT input(text);
         DESIGN_READER reader(input, DESIGN_FILE_NAME);
-        REPORT_STREAM stream(format, output, options);
+        REPORT_STREAM stream(format, output, options, laid_out_limit);
         STREAMING_FLOW(STREAMING_FLOW::OPTIONS{true, jobs, chunk_elements})
             .run(
                 [&] {
@@ -83,11 +84,19 @@ TEST(ReportStream, WritesTheWholeRunsReportByteForByte)
         {"every element's detail", with_detail()},
         {"some elements' detail and the three highest", with_instances()},
     };
+    // A limit of 0 has every block written in turn; about two blocks' text
+    // has a chunk's first blocks laid out apart and the rest in turn.
+    constexpr std::size_t LIMIT = REPORT_STREAM::DEFAULT_LAID_OUT_LIMIT;
     const struct
     {
         unsigned m_jobs;
         std::size_t m_chunk_elements;
-    } cuts[] = {{1, 1}, {1, STREAMING_FLOW::DEFAULT_CHUNK_ELEMENTS}, {2, 5}, {8, 3}, {8, 50}};
+        std::size_t m_laid_out_limit;
+    } cuts[] = {{1, 1, LIMIT},   {1, STREAMING_FLOW::DEFAULT_CHUNK_ELEMENTS, LIMIT},
+                {2, 5, LIMIT},   {8, 3, LIMIT},
+                {8, 50, LIMIT},  {1, 50, 0},
+                {8, 50, 0},      {1, 50, 25'000},
+                {8, 100, 25'000}};
     for (const std::string& name : report_format_names()) {
         const REPORT_FORMAT format = *report_format_from_name(name);
         for (const READER_ASKS& ask : asks) {
@@ -95,11 +104,11 @@ TEST(ReportStream, WritesTheWholeRunsReportByteForByte)
             const std::string expected = whole_report(text, format, ask.m_options);
             ASSERT_GT(expected.size(), 1000U);
             for (const auto& cut : cuts) {
-                SCOPED_TRACE(fmt::format("jobs {}, chunks of {} elements", cut.m_jobs,
-                                         cut.m_chunk_elements));
-                EXPECT_EQ(
-                    streamed_report(text, format, ask.m_options, cut.m_jobs, cut.m_chunk_elements),
-                    expected);
+                SCOPED_TRACE(fmt::format("jobs {}, chunks of {} elements, laid out up to {} bytes",
+                                         cut.m_jobs, cut.m_chunk_elements, cut.m_laid_out_limit));
+                EXPECT_EQ(streamed_report(text, format, ask.m_options, cut.m_jobs,
+                                          cut.m_chunk_elements, cut.m_laid_out_limit),
+                          expected);
             }
         }
     }
