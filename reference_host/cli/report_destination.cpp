@@ -53,7 +53,6 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output)
         break;
     }
     }
-    m_terminal = isatty(fileno(m_stream)) != 0;
 }
 
 REPORT_DESTINATION::~REPORT_DESTINATION()

@@ -28,9 +28,6 @@ public:
     // The report is complete: flushed, and put in place if it is a file.
     void commit();
 
-    // Whether the report goes to a terminal, where nothing else may draw
-    // while it is written.
-    bool is_terminal() const noexcept { return m_terminal; }
     // Whether the report goes to a file that is put in place only once
     // complete, so that it may be written as the run goes.
     bool is_file() const noexcept { return m_file.has_value(); }
@@ -42,7 +39,6 @@ private:
     // owned.
     std::FILE* m_stream = nullptr;
     bool m_owned = false;
-    bool m_terminal = false;
 };
 
 } // namespace pe_kv_host
