@@ -13,6 +13,7 @@
 
 #include "host/grx_micro_tnodes_dag.h"
 #include "host/pe.h"
+#include "tests/support/dag_ladder.h"
 
 namespace {
 
@@ -46,18 +47,8 @@ void time_shared_links(benchmark::State& state)
     const std::int64_t layers = state.range(0);
     for (auto _ : state) {
         GRX_MICRO_TNODES_DAG graph;
-        GRX_DAG_NODE left = graph.add_node(1);
-        GRX_DAG_NODE right = graph.add_node(2);
-        const GRX_DAG_NODE top = left;
-        for (std::int64_t layer = 0; layer < layers; ++layer) {
-            const GRX_DAG_NODE next_left = graph.add_child(left, 1);
-            const GRX_DAG_NODE next_right = graph.add_child(left, 2);
-            graph.link(right, next_left);
-            graph.link(right, next_right);
-            left = next_left;
-            right = next_right;
-        }
-        graph.link(graph.add_node(4), top);
+        const pe_kv_test::DAG_LADDER ladder(graph, layers);
+        graph.link(graph.add_node(4), ladder.m_top);
         benchmark::DoNotOptimize(graph.size());
     }
     state.SetItemsProcessed(state.iterations() * layers);

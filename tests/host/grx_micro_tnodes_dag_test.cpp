@@ -6,6 +6,7 @@
 #include "host/grx_micro_tnodes_dag.h"
 #include "host/msg_internal_error.h"
 #include "host/pe.h"
+#include "tests/support/dag_ladder.h"
 
 namespace {
 
@@ -164,32 +165,10 @@ TEST(MoveToMicroTnode, FollowsOneChildPerKind)
     EXPECT_EQ(move(root, {}), root);
 }
 
-// A ladder of layers of two nodes, each a child of both nodes of the layer
-// above: 2^layers paths lead from the top to the bottom.
-struct LADDER
-{
-    explicit LADDER(GRX_MICRO_TNODES_DAG& graph, int layers)
-        : m_top(graph.add_node(1)), m_bottom(m_top)
-    {
-        GRX_DAG_NODE right = graph.add_node(2);
-        for (int layer = 0; layer < layers; ++layer) {
-            const GRX_DAG_NODE next_left = graph.add_child(m_bottom, 1);
-            const GRX_DAG_NODE next_right = graph.add_child(m_bottom, 2);
-            graph.link(right, next_left);
-            graph.link(right, next_right);
-            m_bottom = next_left;
-            right = next_right;
-        }
-    }
-
-    GRX_DAG_NODE m_top;
-    GRX_DAG_NODE m_bottom;
-};
-
 TEST(GrxMicroTnodesDag, ChecksForACycleThroughSharedNodesOnceEach)
 {
     GRX_MICRO_TNODES_DAG graph;
-    const LADDER ladder(graph, 64);
+    const pe_kv_test::DAG_LADDER ladder(graph, 64);
 
     EXPECT_EQ(report_of([&] { graph.link(ladder.m_bottom, ladder.m_top); }).module(), "GRX");
     EXPECT_TRUE(ladder.m_bottom.get_children().empty());
