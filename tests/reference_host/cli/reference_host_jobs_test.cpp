@@ -4,8 +4,6 @@
 // error and writes no report. Run under ThreadSanitizer by the tsan preset.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/generated_design.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
 
@@ -31,39 +30,22 @@ struct RUN
     bool m_report_written = false;
 };
 
-std::string read_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ReferenceHostJobs : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "pe-kv-host-jobs.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-
-    void TearDown() override { fs::remove_all(m_folder); }
-
     fs::path design(const std::string& json, const std::string& name) const
     {
-        std::ofstream(m_folder / name, std::ios::binary) << json;
-        return m_folder / name;
+        pe_kv_test::write_text(m_folder.path() / name, json);
+        return m_folder.path() / name;
     }
 
     // Runs the program on `design` with `arguments`, the report to a file
     // when `to_file`, else to the standard output.
     RUN run(const fs::path& design, const std::vector<std::string>& arguments, bool to_file) const
     {
-        const fs::path report = m_folder / "report";
-        const fs::path out = m_folder / "run.stdout";
-        const fs::path err = m_folder / "run.stderr";
+        const fs::path report = m_folder.path() / "report";
+        const fs::path out = m_folder.path() / "run.stdout";
+        const fs::path err = m_folder.path() / "run.stderr";
         std::string command = fmt::format("'{}' '{}'", PE_KV_HOST_EXECUTABLE, design.string());
         for (const std::string& argument : arguments) {
             command += " " + argument;
@@ -75,11 +57,11 @@ protected:
         const int status = std::system(command.c_str());
         RUN result;
         result.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.m_stdout = read_text(out);
-        result.m_stderr = read_text(err);
+        result.m_stdout = pe_kv_test::read_text(out);
+        result.m_stderr = pe_kv_test::read_text(err);
         result.m_report_written = fs::exists(report);
         if (result.m_report_written) {
-            result.m_report = read_text(report);
+            result.m_report = pe_kv_test::read_text(report);
         }
         fs::remove(report);
         fs::remove(out);
@@ -87,7 +69,7 @@ protected:
         return result;
     }
 
-    fs::path m_folder;
+    pe_kv_test::TEMPORARY_FOLDER m_folder{"pe-kv-host-jobs"};
 };
 
 const char* const FORMATS[] = {"json", "csv", "text", "html"};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +15,7 @@
 
 #include "reference_host/design/design_error.h"
 #include "reference_host/design/design_reader.h"
+#include "tests/support/temporary_folder.h"
 
 namespace pe_kv_host {
 namespace {
@@ -207,20 +207,15 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
     const std::string bad =
         text + "{\"instance\": \"last\", \"top_level_kind\": 8809,\n\"x\": 1}]}\n";
     // A folder of its own: other runs of the suite may share the machine.
-    std::string folder = testing::TempDir() + "pe_kv_design_loader_test.XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    const std::string path = folder + "/large_design.json";
-    {
-        std::ofstream(path, std::ios::binary) << good;
-    }
+    const pe_kv_test::TEMPORARY_FOLDER folder("pe_kv_design_loader_test");
+    const std::string path = (folder.path() / "large_design.json").string();
+    pe_kv_test::write_text(path, good);
     ASSERT_GT(good.size(), std::size_t(2) << 20);
     const DESIGN design = load_design(path);
     ASSERT_EQ(design.m_blocks.size(), BLOCKS + 1U);
     EXPECT_EQ(design.m_blocks[BLOCKS - 1].m_instance, "top/b" + std::to_string(BLOCKS - 1));
     EXPECT_EQ(design.m_blocks[BLOCKS].m_class, ELEMENT_CLASS::ZEB);
-    {
-        std::ofstream(path, std::ios::binary) << bad;
-    }
+    pe_kv_test::write_text(path, bad);
     try {
         load_design(path);
         ADD_FAILURE() << "accepted";
@@ -228,9 +223,7 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
         EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS) + "/x");
         EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
     }
-    {
-        std::ofstream(path, std::ios::binary) << late_version;
-    }
+    pe_kv_test::write_text(path, late_version);
     try {
         load_design(path);
         ADD_FAILURE() << "accepted";
@@ -240,8 +233,6 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
         EXPECT_NE(error.problem().find("before \"blocks\" (line 2)"), std::string::npos)
             << error.what();
     }
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
 }
 
 // A pipe cannot seek and hands its bytes over in pieces of its own size: a
