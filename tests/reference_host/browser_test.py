@@ -71,12 +71,12 @@ PROBE = """<script>
 """
 
 
-
 def check_schema(report):
     """Fails unless `report` follows the JSON report's schema."""
-    refused = validate_json.problems(validate_json.REPORT_SCHEMA, report)
-    if refused:
-        fail("the JSON report does not follow its schema: " + "; ".join(refused[:5]))
+    refusal = validate_json.report_refusal(report)
+    if refusal:
+        fail(refusal)
+
 
 def fail(message):
     print(f"FAIL: {message}", file=sys.stderr)

@@ -21,12 +21,12 @@ COLUMNS = ["id", "block", "instance_path", "class", "role", "kind", "kind_text",
            "rail", "state", "before", "after", "factor", "unit"]
 
 
-
 def check_schema(report):
     """Fails unless `report` follows the JSON report's schema."""
-    refused = validate_json.problems(validate_json.REPORT_SCHEMA, report)
-    if refused:
-        fail("the JSON report does not follow its schema: " + "; ".join(refused[:5]))
+    refusal = validate_json.report_refusal(report)
+    if refusal:
+        fail(refusal)
+
 
 def fail(message):
     print(f"FAIL: {message}", file=sys.stderr)

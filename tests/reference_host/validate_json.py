@@ -27,6 +27,14 @@ def problems(schema_path, document):
             for error in sorted(validator.iter_errors(document), key=lambda e: list(e.path))]
 
 
+def report_refusal(report):
+    """Why a test fails a JSON report that its schema refuses; None if it follows it."""
+    refused = problems(REPORT_SCHEMA, report)
+    if not refused:
+        return None
+    return "the JSON report does not follow its schema: " + "; ".join(refused[:5])
+
+
 def main(schema_path, paths):
     failed = False
     for path in paths:
