@@ -22,6 +22,7 @@
 #include "reference_host/flow/engine_flow.h"
 #include "reference_host/report/report_builder.h"
 #include "reference_host/report/report_format.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ std::string report_of(const pe_kv_host::REPORT_MODEL& model, pe_kv_host::REPORT_
     options.m_detail = true;
     pe_kv_host::write_report(model, format, stream.get(), nullptr, options);
     std::rewind(stream.get());
-    std::string text;
-    char chunk[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
-        text.append(chunk, count);
-    }
-    return text;
+    return pe_kv_test::rest_of_stream(stream.get());
 }
 
 } // namespace

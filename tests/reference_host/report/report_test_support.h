@@ -9,6 +9,7 @@
 
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
+#include "tests/support/stream_text.h"
 
 namespace pe_kv_host {
 
@@ -28,13 +29,7 @@ std::string written(WRITE&& write)
         output.flush();
     }
     std::rewind(stream.get());
-    std::string text;
-    char chunk[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, stream.get())) > 0) {
-        text.append(chunk, count);
-    }
-    return text;
+    return pe_kv_test::rest_of_stream(stream.get());
 }
 
 // The report of `model` in `format`, its blocks written as the model holds
