@@ -6,8 +6,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/grx_micro_tnodes_enum.h"
@@ -15,6 +17,7 @@
 #include "reference_host/cli/cli_options.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
+#include "reference_host/cli/output_target.h"
 #include "reference_host/cli/phase_timer.h"
 #include "reference_host/cli/report_destination.h"
 #include "reference_host/cli/standard_streams.h"
@@ -52,6 +55,28 @@ void print_stopped(const FLOW_STOPPED& stopped)
     print_diagnostic(stderr, "  {}: {}:{}: {}\n", without_controls(error.m_module),
                      without_controls(error.m_file), error.m_line,
                      without_controls(error.m_message));
+}
+
+// Whether the output reaches the design's own file, however either is named
+// (a link, a hard link, the standard streams): the report would replace the
+// design, or the standard output would append to it.
+bool is_the_design(const std::string& design, const OUTPUT_TARGET& output)
+{
+    struct stat design_status
+    {};
+    const int found = design == STANDARD_INPUT_ARGUMENT ? fstat(STDIN_FILENO, &design_status)
+                                                        : stat(design.c_str(), &design_status);
+    if (found != 0 || !S_ISREG(design_status.st_mode) ||
+        output.m_kind == OUTPUT_TARGET::KIND::NEW_FILE) {
+        return false;
+    }
+    struct stat output_status = output.m_status;
+    if (output.m_kind == OUTPUT_TARGET::KIND::STANDARD_OUTPUT &&
+        fstat(STDOUT_FILENO, &output_status) != 0) {
+        return false;
+    }
+    return output_status.st_dev == design_status.st_dev &&
+           output_status.st_ino == design_status.st_ino;
 }
 
 // Where the report goes while the run streams it: written to the temporary
@@ -134,7 +159,17 @@ int run(const CLI_OPTIONS& options, const char*& stage)
     // Before the design is read: a place that cannot take the report is
     // found at once, not after the whole run.
     stage = "opening the output";
-    REPORT_DESTINATION destination(options.m_output);
+    const OUTPUT_TARGET output = find_output_target(options.m_output.value_or("-"));
+    if (is_the_design(options.m_design, output)) {
+        const bool named = options.m_output && *options.m_output != "-";
+        print_diagnostic(stderr,
+                         "{}: error: {}{} is the design file itself, which the report would "
+                         "overwrite\nTry '{} --help' for more information.\n",
+                         PROGRAM, named ? "--output: " : "the standard output",
+                         named ? readable_text(*options.m_output) : std::string(), PROGRAM);
+        return EXIT_STATUS_BAD_INPUT;
+    }
+    REPORT_DESTINATION destination(options.m_output, output);
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     const unsigned jobs = options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs)
                                              : STREAMING_FLOW::processors_available();
@@ -205,6 +240,14 @@ int run_reference_host(int argc, char** argv)
         return run(*options, stage);
     } catch (const std::bad_alloc&) {
         print_diagnostic(stderr, "{}: error: out of memory while {}\n", PROGRAM, stage);
+        return EXIT_STATUS_FAILURE;
+    } catch (const std::system_error& error) {
+        // A reader that left early (`| head`) has what it wanted: the run
+        // ends quietly, as command-line tools do, with its status saying
+        // that the report is not whole.
+        if (error.code() != std::errc::broken_pipe) {
+            print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, without_controls(error.what()));
+        }
         return EXIT_STATUS_FAILURE;
     } catch (const std::exception& error) {
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, without_controls(error.what()));

@@ -45,9 +45,10 @@ public:
 private:
     std::optional<DESIGN_BLOCK> read_next_block();
     DESIGN_BLOCK add_block(JSON_VALUE value);
-    // The blocks at `blocks` came before any version: fails on the version
-    // as out of place if the document has one further on, as missing if not.
-    [[noreturn]] void fail_without_version(TEXT_LOCATION blocks);
+    // The member `first_name` at `first` (the blocks, the units) came before
+    // any version: fails on the version as out of place if the document has
+    // one further on, as missing if not.
+    [[noreturn]] void fail_without_version(TEXT_LOCATION first, const char* first_name);
 
     JSON_OBJECT_STREAM m_stream;
     std::string m_file_name;

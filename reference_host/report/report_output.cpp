@@ -11,15 +11,10 @@ namespace {
 // What an output without a stream holds at first: a few elements' text.
 constexpr std::size_t FIRST_MEMORY = std::size_t(1) << 16;
 
-[[noreturn]] void fail_to_write()
-{
-    throw std::system_error(errno == 0 ? EIO : errno, std::generic_category(),
-                            "cannot write the report");
-}
-
 } // namespace
 
-REPORT_OUTPUT::REPORT_OUTPUT(std::FILE* stream) : m_stream(stream)
+REPORT_OUTPUT::REPORT_OUTPUT(std::FILE* stream, std::string failure)
+    : m_stream(stream), m_failure(std::move(failure))
 {
     grow(FLUSH_SIZE);
 }
@@ -27,6 +22,11 @@ REPORT_OUTPUT::REPORT_OUTPUT(std::FILE* stream) : m_stream(stream)
 REPORT_OUTPUT::REPORT_OUTPUT()
 {
     grow(0);
+}
+
+void REPORT_OUTPUT::fail_to_write() const
+{
+    throw std::system_error(errno == 0 ? EIO : errno, std::generic_category(), m_failure);
 }
 
 void REPORT_OUTPUT::grow(std::size_t size)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -23,7 +24,8 @@ namespace pe_kv_host {
 class REPORT_OUTPUT
 {
 public:
-    explicit REPORT_OUTPUT(std::FILE* stream);
+    // `failure` starts the message of a failed write: what the stream is.
+    explicit REPORT_OUTPUT(std::FILE* stream, std::string failure = "cannot write the report");
     REPORT_OUTPUT();
     REPORT_OUTPUT(const REPORT_OUTPUT&) = delete;
     REPORT_OUTPUT& operator=(const REPORT_OUTPUT&) = delete;
@@ -100,6 +102,8 @@ public:
     std::string_view text() const noexcept { return std::string_view(m_data.get(), m_size); }
 
 private:
+    [[noreturn]] void fail_to_write() const;
+
     static constexpr std::size_t FLUSH_SIZE = std::size_t(1) << 20;
     // A text this large goes to the stream as it is, not through the buffer.
     static constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 16;
@@ -110,6 +114,7 @@ private:
     void write_through(std::string_view text);
 
     std::FILE* m_stream = nullptr;
+    std::string m_failure;
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;

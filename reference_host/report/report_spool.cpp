@@ -13,10 +13,17 @@ namespace pe_kv_host {
 
 namespace {
 
-[[noreturn]] void fail(int error)
+// The folder of the temporary file, and how it was chosen, for a message
+// that tells the user what to change.
+std::string folder_named(const std::string& folder, bool from_tmpdir)
+{
+    return from_tmpdir ? folder + " (TMPDIR)" : folder;
+}
+
+[[noreturn]] void fail(int error, const std::string& folder)
 {
     throw std::system_error(error == 0 ? EIO : error, std::generic_category(),
-                            "cannot set the report's detail aside in a temporary file");
+                            "cannot set the report aside in a temporary file in " + folder);
 }
 
 // A file without a name, in `folder`: made so where the file system can, or
@@ -45,17 +52,20 @@ REPORT_OUTPUT& REPORT_SPOOL::output()
         return *m_output;
     }
     const char* const tmpdir = std::getenv("TMPDIR");
-    const int descriptor = open_unnamed(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+    const bool from_tmpdir = tmpdir != nullptr && *tmpdir != '\0';
+    m_folder = folder_named(from_tmpdir ? tmpdir : "/tmp", from_tmpdir);
+    const int descriptor = open_unnamed(from_tmpdir ? tmpdir : "/tmp");
     if (descriptor < 0) {
-        fail(errno);
+        fail(errno, m_folder);
     }
     m_file.reset(fdopen(descriptor, "w+b"));
     if (!m_file) {
         const int error = errno;
         close(descriptor);
-        fail(error);
+        fail(error, m_folder);
     }
-    m_output = std::make_unique<REPORT_OUTPUT>(m_file.get());
+    m_output = std::make_unique<REPORT_OUTPUT>(
+        m_file.get(), "cannot set the report aside in a temporary file in " + m_folder);
     return *m_output;
 }
 
@@ -72,7 +82,7 @@ void REPORT_SPOOL::copy_to(REPORT_OUTPUT& output)
         output.write(std::string_view(chunk.data(), count));
     }
     if (std::ferror(m_file.get()) != 0) {
-        fail(errno);
+        fail(errno, m_folder);
     }
 }
 

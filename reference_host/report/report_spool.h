@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "reference_host/report/report_output.h"
 
@@ -26,6 +27,8 @@ public:
 private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file{nullptr, &std::fclose};
     std::unique_ptr<REPORT_OUTPUT> m_output;
+    // The folder of the file, as messages name it.
+    std::string m_folder;
 };
 
 } // namespace pe_kv_host
