@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "reference_host/report/block_layout.h"
@@ -24,11 +25,23 @@ public:
 
 private:
     void field(std::string_view text);
+    // A text of the design, marked where it could deceive (marked_text).
+    void text(std::string_view text);
     void number(double value);
 
     REPORT_OUTPUT& m_output;
     const char* m_power_unit;
     KIND_TEXTS m_texts;
 };
+
+// `text` as a CSV cell of the design's texts holds it: as it is, unless a
+// spreadsheet would take it for a formula (it starts with =, +, -, @, a
+// tab or a CR) or it holds a character that a terminal obeys or that hides
+// itself (C0 controls but for tab and line breaks, DEL, C1, bidirectional
+// and zero-width characters); also when it starts with a quote. Then it is
+// marked with a leading ', each backslash doubled and each such character
+// written as \uXXXX. A reader undoes it exactly: a cell that starts with '
+// loses it, then \\ and \uXXXX are read back.
+std::string marked_text(std::string_view text);
 
 } // namespace pe_kv_host
