@@ -122,8 +122,9 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
 {
     std::vector<SUMMARY_NOTE> notes;
     if (total.m_left_out != 0) {
-        notes.push_back({fmt::format("The sums leave out {} whose scaling did not complete: an "
-                                     "element that failed, or was skipped, first.",
+        notes.push_back({fmt::format("The sums leave out {} whose scaling did not complete: "
+                                     "their element reported an internal error, or was skipped "
+                                     "after one, before its scaling.",
                                      plural(total.m_left_out, "power", "powers")),
                          true});
     }
