@@ -186,6 +186,73 @@ void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, std::string_vi
     json.end_object();
 }
 
+// The members of a sum that every total of the report has.
+void sum_members(JSON_WRITER& json, const POWER_TOTAL& power)
+{
+    json.literal_key("before");
+    json.value(power.m_before);
+    json.literal_key("after");
+    json.value(power.m_after);
+    json.literal_key("left_out");
+    json.value(power.m_left_out);
+    json.literal_key("overflowed");
+    json.value(power.m_overflowed);
+    json.literal_key("sum_overflowed");
+    json.value(power.sum_overflowed());
+}
+
+// A part of the design with its counts and sums: a level, a selection.
+void part_members(JSON_WRITER& json, std::size_t elements, std::size_t internal_errors,
+                  const POWER_TOTAL& power)
+{
+    json.literal_key("elements");
+    json.value(elements);
+    json.literal_key("internal_errors");
+    json.value(internal_errors);
+    sum_members(json, power);
+}
+
+void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
+{
+    json.literal_key("hierarchy");
+    json.begin_object();
+    json.literal_key("depth");
+    json.value(model.hierarchy_depth());
+    json.literal_key("levels");
+    json.begin_array();
+    for (const HIERARCHY_NODE& node : model.hierarchy()) {
+        json.begin_object();
+        json.literal_key("path");
+        json.value(node.m_path);
+        json.literal_key("depth");
+        json.value(node.m_depth);
+        json.literal_key("parent");
+        if (node.m_parent == HIERARCHY_NODE::NO_PARENT) {
+            json.null();
+        } else {
+            json.value(node.m_parent);
+        }
+        part_members(json, node.m_elements, node.m_internal_errors, node.m_power);
+        json.end_object();
+    }
+    json.end_array();
+    json.end_object();
+}
+
+void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
+{
+    json.literal_key("selections");
+    json.begin_array();
+    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
+        json.begin_object();
+        json.literal_key("pattern");
+        json.value(selection.m_pattern);
+        part_members(json, selection.m_elements, selection.m_internal_errors, selection.m_power);
+        json.end_object();
+    }
+    json.end_array();
+}
+
 void write_program(JSON_WRITER& json)
 {
     json.literal_key("program");
@@ -297,16 +364,7 @@ void JSON_REPORT::finish(const REPORT_MODEL& model)
         m_json.value(total.m_rail);
         m_json.literal_key("elements");
         m_json.value(total.m_power.m_elements);
-        m_json.literal_key("before");
-        m_json.value(total.m_power.m_before);
-        m_json.literal_key("after");
-        m_json.value(total.m_power.m_after);
-        m_json.literal_key("left_out");
-        m_json.value(total.m_power.m_left_out);
-        m_json.literal_key("overflowed");
-        m_json.value(total.m_power.m_overflowed);
-        m_json.literal_key("sum_overflowed");
-        m_json.value(total.m_power.sum_overflowed());
+        sum_members(m_json, total.m_power);
         m_json.end_object();
     }
     m_json.end_array();
@@ -314,6 +372,10 @@ void JSON_REPORT::finish(const REPORT_MODEL& model)
     m_json.value(model.internal_errors());
     m_json.literal_key("overflows");
     m_json.value(model.overflows());
+    m_json.literal_key("negative_powers");
+    m_json.value(model.negative_powers());
+    write_hierarchy(m_json, model);
+    write_selections(m_json, model);
     write_program(m_json);
     write_design(m_json, model.heading());
     m_json.end_object();
