@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "reference_host/report/json_members.h"
 #include "reference_host/report/json_writer.h"
 #include "reference_host/report/kind_texts.h"
 
@@ -186,39 +187,11 @@ void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, std::string_vi
     json.end_object();
 }
 
-// The members of a sum that every total of the report has.
-void sum_members(JSON_WRITER& json, const POWER_TOTAL& power)
-{
-    json.literal_key("before");
-    json.value(power.m_before);
-    json.literal_key("after");
-    json.value(power.m_after);
-    json.literal_key("left_out");
-    json.value(power.m_left_out);
-    json.literal_key("overflowed");
-    json.value(power.m_overflowed);
-    json.literal_key("sum_overflowed");
-    json.value(power.sum_overflowed());
-}
-
-// A part of the design with its counts and sums: a level, a selection.
-void part_members(JSON_WRITER& json, std::size_t elements, std::size_t internal_errors,
-                  const POWER_TOTAL& power)
-{
-    json.literal_key("elements");
-    json.value(elements);
-    json.literal_key("internal_errors");
-    json.value(internal_errors);
-    sum_members(json, power);
-}
-
 void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
 {
-    json.literal_key("hierarchy");
-    json.begin_object();
-    json.literal_key("depth");
+    json.literal_key("hierarchy_depth");
     json.value(model.hierarchy_depth());
-    json.literal_key("levels");
+    json.literal_key("hierarchy");
     json.begin_array();
     for (const HIERARCHY_NODE& node : model.hierarchy()) {
         json.begin_object();
@@ -236,7 +209,6 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
         json.end_object();
     }
     json.end_array();
-    json.end_object();
 }
 
 void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
@@ -251,47 +223,6 @@ void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
         json.end_object();
     }
     json.end_array();
-}
-
-void write_program(JSON_WRITER& json)
-{
-    json.literal_key("program");
-    json.begin_object();
-    json.literal_key("name");
-    json.value("pe-kv-host");
-    json.literal_key("version");
-    json.value(program_version());
-    json.end_object();
-}
-
-void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
-{
-    json.literal_key("design");
-    json.begin_object();
-    json.literal_key("file");
-    json.value(heading.m_design_file);
-    json.literal_key("description");
-    json.value(heading.m_description);
-    const DESIGN_UNITS& units = heading.m_units;
-    json.literal_key("units");
-    json.begin_object();
-    json.literal_key("power");
-    json.value(unit_name(units.power()));
-    json.literal_key("voltage");
-    json.value(unit_name(units.voltage()));
-    json.literal_key("toggle_rate");
-    json.value("Mtr/s");
-    json.literal_key("assumed");
-    json.begin_array();
-    if (!units.m_power) {
-        json.value("power");
-    }
-    if (!units.m_voltage) {
-        json.value("voltage");
-    }
-    json.end_array();
-    json.end_object();
-    json.end_object();
 }
 
 void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& texts)

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "reference_host/report/hierarchy_cut.h"
+
 namespace pe_kv_host {
 
 namespace {
@@ -266,63 +268,23 @@ SUMMARY_TABLE hierarchy_table(const REPORT_MODEL& model, const POWER_COLUMNS& po
                                     "heaviest first",
                                     model.hierarchy_depth()),
                         power.columns({{"level"}, {"elements", true}})};
-    std::vector<std::vector<std::size_t>> children(nodes.size());
-    std::vector<std::size_t> roots;
-    for (std::size_t node = 0; node < nodes.size(); ++node) {
-        const std::size_t parent = nodes[node].m_parent;
-        (parent == HIERARCHY_NODE::NO_PARENT ? roots : children[parent]).push_back(node);
-    }
     const double total = model.total().m_after;
-    const auto tree_row = [&](SUMMARY_CELL name, std::size_t level, std::string key,
-                              std::size_t elements, const POWER_TOTAL& sums) {
-        SUMMARY_ROW& row =
-            table.add_row(power.cells({std::move(name), count_text(elements)}, sums));
-        row.m_level = level;
-        row.m_key = std::move(key);
-        row.m_power = sums;
-        row.m_share = share_of(sums.m_after, total);
-    };
-    // Depth first, without recursion: the rows of a level's children follow
-    // it, then the line of the rest.
-    struct PENDING
-    {
-        const std::vector<std::size_t>* m_siblings;
-        std::size_t m_next;
-        std::size_t m_level;
-        std::string m_parent;
-    };
-    std::vector<PENDING> stack{{&roots, 0, 1, std::string()}};
-    while (!stack.empty()) {
-        PENDING& pending = stack.back();
-        const std::vector<std::size_t>& siblings = *pending.m_siblings;
-        if (pending.m_next < siblings.size() && pending.m_next < top) {
-            const HIERARCHY_NODE& node = nodes[siblings[pending.m_next++]];
-            const std::string indent(2 * (pending.m_level - 1), ' ');
-            SUMMARY_CELL name(indent);
-            name.m_pieces.emplace_back(node.m_path, true, SHOWN_NAME_LIMIT, CUT::START);
-            tree_row(std::move(name), pending.m_level, node.m_path, node.m_elements, node.m_power);
-            const std::size_t place = static_cast<std::size_t>(&node - nodes.data());
-            if (!children[place].empty()) {
-                stack.push_back({&children[place], 0, pending.m_level + 1, node.m_path});
+    for (const HIERARCHY_ENTRY& entry : cut_hierarchy(nodes, top)) {
+        SUMMARY_CELL name(std::string(2 * (entry.m_level - 1), ' '));
+        if (entry.m_node != nullptr) {
+            name.m_pieces.emplace_back(entry.m_node->m_path, true, SHOWN_NAME_LIMIT, CUT::START);
+        } else {
+            name.then(plural(entry.m_more, "more level", "more levels"));
+            if (!entry.m_parent.empty()) {
+                name.then(" under ").then_foreign(entry.m_parent);
             }
-            continue;
         }
-        if (pending.m_next < siblings.size()) {
-            POWER_TOTAL rest;
-            std::size_t elements = 0;
-            for (std::size_t other = pending.m_next; other < siblings.size(); ++other) {
-                rest.add(nodes[siblings[other]].m_power);
-                elements += nodes[siblings[other]].m_elements;
-            }
-            const std::size_t more = siblings.size() - pending.m_next;
-            SUMMARY_CELL name(std::string(2 * (pending.m_level - 1), ' ') +
-                              plural(more, "more level", "more levels"));
-            if (!pending.m_parent.empty()) {
-                name.then(" under ").then_foreign(pending.m_parent);
-            }
-            tree_row(std::move(name), pending.m_level, std::string(), elements, rest);
-        }
-        stack.pop_back();
+        SUMMARY_ROW& row = table.add_row(
+            power.cells({std::move(name), count_text(entry.m_elements)}, entry.m_power));
+        row.m_level = entry.m_level;
+        row.m_key = entry.m_node != nullptr ? entry.m_node->m_path : std::string();
+        row.m_power = entry.m_power;
+        row.m_share = share_of(entry.m_power.m_after, total);
     }
     return table;
 }

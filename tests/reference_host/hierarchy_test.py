@@ -57,11 +57,10 @@ def check(design, host, depth):
     rows = pandas.read_csv(io.StringIO(report(host, design, "--format", "csv")),
                            keep_default_na=False, na_values={"before": [""], "after": [""]},
                            dtype={"instance_path": str, "state": str})
-    hierarchy = json.loads(report(host, design, "--format", "json", "--depth",
-                                  str(depth)))["hierarchy"]
-    if hierarchy["depth"] != depth:
-        fail(f"{design}: depth {hierarchy['depth']}, asked {depth}")
-    levels = hierarchy["levels"]
+    full = json.loads(report(host, design, "--format", "json", "--depth", str(depth)))
+    if full["hierarchy_depth"] != depth:
+        fail(f"{design}: depth {full['hierarchy_depth']}, asked {depth}")
+    levels = full["hierarchy"]
     expected = expected_levels(rows, depth)
     got = {level["path"]: level for level in levels}
     if set(got) != set(expected):

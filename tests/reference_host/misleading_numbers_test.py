@@ -52,7 +52,7 @@ def main(host, design):
     check(report_json["overflows"] == 1, f"overflows: {report_json['overflows']}")
 
     texts = {name: report(host, design, "--format", name, "--detail", "--top", "100")
-             for name in ("text", "json", "csv", "html")}
+             for name in ("text", "json", "csv", "html", "summary")}
     for name, text in texts.items():
         found = NOT_A_NUMBER.search(readable_text(text))
         check(found is None, f"{name}: reads {found.group(0) if found else ''!r}")

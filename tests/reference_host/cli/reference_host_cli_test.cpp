@@ -289,7 +289,7 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --format: unknown report format \"jsno\" (did you mean \"json\"?); "
-     "expected one of: text, json, csv, html\n"},
+     "expected one of: text, json, csv, html, summary\n"},
     {"format_without_value",
      {THE_DESIGN, "--format"},
      std::nullopt,
