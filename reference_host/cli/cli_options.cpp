@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/help_formatter.h"
@@ -32,6 +33,12 @@ std::string exit_statuses_help()
         rows.emplace_back(std::to_string(meaning.m_status), meaning.m_meaning);
     }
     return help_section("Exit status", rows);
+}
+
+std::string compare_statuses_help()
+{
+    return help_section(fmt::format("Exit status of {}", COMPARE_COMMAND),
+                        compare_status_meanings());
 }
 
 // The first argument that no option took and that is written as an option,
@@ -88,11 +95,15 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
 {
     CLI::App app(fmt::format("Runs a design through the pe_kv power elements as the engine does, "
                              "and writes the power report. It reads designs of format version {} "
-                             "and writes JSON reports of format version {}.",
-                             DESIGN_FORMAT_VERSION, JSON_REPORT_FORMAT_VERSION),
+                             "and writes JSON reports of format version {}. "
+                             "pe-kv-host {} OLD NEW compares two JSON reports and says what "
+                             "changed, the largest change first (its options: pe-kv-host {} "
+                             "--help); a design file named {} is then given as ./{}.",
+                             DESIGN_FORMAT_VERSION, JSON_REPORT_FORMAT_VERSION, COMPARE_COMMAND,
+                             COMPARE_COMMAND, COMPARE_COMMAND, COMPARE_COMMAND),
                  "pe-kv-host");
     app.formatter(std::make_shared<HELP_FORMATTER>());
-    app.footer(exit_statuses_help());
+    app.footer(exit_statuses_help() + "\n" + compare_statuses_help());
     // The first line is the program, the package and its version, as help2man
     // and packaging tools read it.
     app.set_version_flag(

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/msg_debug_log.h"
 #include "reference_host/cli/cli_options.h"
+#include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/phase_timer.h"
@@ -195,6 +197,9 @@ int run(const CLI_OPTIONS& options, const char*& stage)
 int run_reference_host(int argc, char** argv)
 {
     secure_standard_streams();
+    if (argc > 1 && std::string_view(argv[1]) == COMPARE_COMMAND) {
+        return run_compare(argc - 1, argv + 1);
+    }
     const char* stage = "reading the command line";
     try {
         int status = EXIT_STATUS_SUCCESS;

@@ -16,31 +16,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/program_run.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pe_kv_test::quoted;
 using pe_kv_test::read_text;
+using pe_kv_test::RUN;
 using pe_kv_test::write_text;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-struct RUN
-{
-    int m_status = -1;
-    std::string m_stdout;
-    std::string m_stderr;
-};
-
-std::string quoted(const std::string& argument)
-{
-    std::string text = "'";
-    for (const char c : argument) {
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return text + "'";
-}
 
 class ReferenceHostCli : public testing::Test
 {
