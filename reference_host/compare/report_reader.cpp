@@ -7,6 +7,7 @@
 
 #include "reference_host/compare/report_input_error.h"
 #include "reference_host/json/json_error.h"
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
 
@@ -190,8 +191,8 @@ std::optional<POWER_UNIT> read_design_unit(JSON_VALUE value)
             const std::string_view text = name.string();
             unit = power_unit_from_name(text);
             if (!unit) {
-                name.fail(fmt::format("unknown power unit \"{}\"; expected one of: {}",
-                                      readable_text(text), power_unit_names()));
+                name.fail(fmt::format("unknown power unit \"{}\"{}", readable_text(text),
+                                      unknown_name_choices(text, power_unit_names())));
             }
         });
     });
