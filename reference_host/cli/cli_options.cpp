@@ -18,6 +18,7 @@
 #include "reference_host/cli/help_formatter.h"
 #include "reference_host/cli/option_checks.h"
 #include "reference_host/cli/report_cli_options.h"
+#include "reference_host/cli/what_if_cli_options.h"
 #include "reference_host/design/design_reader.h"
 #include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
@@ -159,6 +160,8 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         ->type_name("N")
         ->check(integer_from_to(0, std::numeric_limits<int>::max()));
     add_report_options(app, options.m_report);
+    WHAT_IF_ARGUMENTS what_if;
+    add_what_if_options(app, what_if);
     app.add_option("--jobs", options.m_jobs,
                    fmt::format("Run N chunks of the design at once, each on a thread of its own "
                                "(N from 1 to {}; default: one for each processor that the "
@@ -182,6 +185,15 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         status = EXIT_STATUS_BAD_INPUT;
         return std::nullopt;
     }
+    std::string problem;
+    std::optional<VOLTAGE_OVERRIDES> overrides = what_if_overrides(what_if, problem);
+    if (!overrides) {
+        fmt::print(stderr, "{}: error: {}\nTry '{} --help' for more information.\n", app.get_name(),
+                   problem, app.get_name());
+        status = EXIT_STATUS_BAD_INPUT;
+        return std::nullopt;
+    }
+    options.m_overrides = std::move(*overrides);
     options.m_format = *report_format_from_name(format);
     return options;
 }

@@ -1,9 +1,12 @@
 // `pe-kv-host compare` as a user runs it: reports that differ in one way
 // each from a run of the example, and what compare says of them.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,6 +389,105 @@ TEST_F(CompareTest, WritesEveryFormatToItsOutput)
     const std::string html = read_text(s_folder->path() / "comparison.html");
     EXPECT_THAT(html, HasSubstr("<svg id=\"rail-chart\""));
     EXPECT_THAT(html, HasSubstr("<svg id=\"level-chart\""));
+}
+
+// What an element of the example reads of its block's defaults and its own
+// fields: every field of the example's elements stands in one or the other.
+json element_fields(const json& block, std::size_t index)
+{
+    json fields = block.value("defaults", json::object());
+    const json own =
+        index == 0 ? block.value("top_level", json::object()) : block["sub_blocks"][index - 1];
+    for (const auto& [name, value] : own.items()) {
+        fields[name] = value;
+    }
+    return fields;
+}
+
+// The scaling formula: the power times the square of the maximum VID voltage
+// over the rail's nominal voltage.
+double scaled(double before, double vid_max, double nominal)
+{
+    const double ratio = vid_max / nominal;
+    return std::pow(ratio, 2.0) * before;
+}
+
+TEST_F(CompareTest, AWhatIfGivesTheScalingFormulasPowersAndCompareNamesThem)
+{
+    const fs::path what_if = s_folder->path() / "what_if.json";
+    const RUN run_what_if =
+        run({PE_KV_EXAMPLE_DESIGN, "--vid-max", "0.9V", "--supply", "3030=750", "--supply",
+             "8263=800mV", "--format", "json", "--output", what_if.string()});
+    ASSERT_EQ(run_what_if.m_status, 0) << run_what_if.m_stderr;
+    const json report = json::parse(read_text(what_if));
+    EXPECT_EQ(report["what_if"],
+              json::parse(R"({"vid_max_voltage": 900, "supplies": {"3030": 750, "8263": 800}})"));
+    const std::map<int, double> supplies = {{3030, 750.0}, {8263, 800.0}};
+    const json design = json::parse(read_text(PE_KV_EXAMPLE_DESIGN));
+
+    std::set<std::string> changed_elements;
+    std::set<std::string> changed_rails;
+    std::size_t at = 0;
+    std::size_t scaled_entries = 0;
+    for (const json& block : design["blocks"]) {
+        for (std::size_t index = 0; index <= block.value("sub_blocks", json::array()).size();
+             ++index, ++at) {
+            const json fields = element_fields(block, index);
+            const json& old_element = (*s_base)["elements"][at];
+            const json& new_element = report["elements"][at];
+            SCOPED_TRACE(old_element["instance_path"].get<std::string>());
+            for (std::size_t entry = 0; entry < old_element["power"].size(); ++entry) {
+                const json& old_power = old_element["power"][entry];
+                const json& new_power = new_element["power"][entry];
+                const std::string rail = std::to_string(old_power["rail"].get<int>());
+                const double before = old_power["before"];
+                // Whether the class scales this rail of this element: its
+                // factor in the run as the design stands is the formula's.
+                const bool vid_bin = fields.value("vid_bin", false);
+                const json& design_supplies = fields.value("supplies", json::object());
+                const bool scales = vid_bin && design_supplies.contains(rail) &&
+                                    old_power["after"] == scaled(before, fields["vid_max_voltage"],
+                                                                 design_supplies[rail]) &&
+                                    old_power["factor"] != 1.0;
+                if (!scales) {
+                    EXPECT_EQ(new_power["after"], old_power["after"]) << "rail " << rail;
+                    continue;
+                }
+                ++scaled_entries;
+                const auto given = supplies.find(std::stoi(rail));
+                const double nominal =
+                    given != supplies.end() ? given->second : design_supplies[rail].get<double>();
+                EXPECT_DOUBLE_EQ(new_power["after"].get<double>(), scaled(before, 900.0, nominal))
+                    << "rail " << rail;
+                if (new_power["after"] != old_power["after"]) {
+                    changed_elements.insert(old_element["instance_path"].get<std::string>() + " " +
+                                            std::to_string(old_element["kind"].get<int>()));
+                    changed_rails.insert(rail);
+                }
+            }
+        }
+    }
+    EXPECT_GE(scaled_entries, 5U);
+    EXPECT_FALSE(changed_rails.empty());
+
+    const RUN compared =
+        run({"compare", base_path(), what_if.string(), "--format", "json", "--top", "100"});
+    ASSERT_EQ(compared.m_status, 1) << compared.m_stderr;
+    const json comparison = json::parse(compared.m_stdout);
+    std::set<std::string> named_elements;
+    for (const json& element : comparison["elements"]) {
+        EXPECT_EQ(element["change"], "changed");
+        named_elements.insert(element["instance_path"].get<std::string>() + " " +
+                              std::to_string(element["kind"].get<int>()));
+    }
+    std::set<std::string> named_rails;
+    for (const json& rail : comparison["rails"]) {
+        if (rail["differs"] == true) {
+            named_rails.insert(rail["name"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(named_elements, changed_elements);
+    EXPECT_EQ(named_rails, changed_rails);
 }
 
 TEST_F(CompareTest, HelpListsCompareAndItsExitStatuses)
