@@ -2,6 +2,7 @@
 
 #include "reference_host/report/hierarchy_cut.h"
 #include "reference_host/report/json_members.h"
+#include "reference_host/report/json_report.h"
 
 namespace pe_kv_host {
 
@@ -32,7 +33,7 @@ void write_counts(JSON_WRITER& json, const REPORT_MODEL& model)
 
 void write_rails(JSON_WRITER& json, const REPORT_MODEL& model)
 {
-    json.literal_key("rails");
+    json.literal_key("totals");
     json.begin_array();
     for (const RAIL_TOTAL& rail : model.rail_totals()) {
         json.begin_object();
@@ -151,6 +152,10 @@ void SUMMARY_REPORT::block(const BLOCK_RECORD&) {}
 void SUMMARY_REPORT::finish(const REPORT_MODEL& model)
 {
     m_json.begin_object();
+    // The report's version, whose members of the same names it shares, so
+    // that a reader of reports (pe-kv-host compare) reads its totals.
+    m_json.literal_key("format_version");
+    m_json.value(JSON_REPORT_FORMAT_VERSION);
     m_json.literal_key("summary_format_version");
     m_json.value(JSON_SUMMARY_FORMAT_VERSION);
     write_program(m_json);

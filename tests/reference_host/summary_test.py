@@ -4,7 +4,7 @@
 On a generated design and on one with failed, skipped, overflowed and
 negative powers, the summary (--format summary) must follow its own schema,
 hold the full JSON report's counts, totals per rail, per class and per
-hierarchy level exactly, sum the levels it does not list into its lines of
+hierarchy level exactly (pe-kv-host compare finds no difference), sum the levels it does not list into its lines of
 the rest, and stay small: the same few kilobytes whatever the design's size.
 """
 import json
@@ -58,7 +58,7 @@ def compare(name, host, design):
         check(counts[key] == full[key], f"{name}: {key} {counts[key]}, report {full[key]}")
     check(summary["internal_errors"] == full["internal_errors"], f"{name}: internal errors")
     check([{"rail": rail["rail"], "elements": rail["elements"], **sums(rail)}
-           for rail in summary["rails"]] == full["totals"], f"{name}: rails differ")
+           for rail in summary["totals"]] == full["totals"], f"{name}: rails differ")
     levels = {level["path"]: level for level in full["hierarchy"]}
     children = {}
     for level in full["hierarchy"]:
@@ -78,6 +78,17 @@ def compare(name, host, design):
         check(len(rest) == entry["levels"], f"{name}: the rest under {entry['parent']}")
         check(sum(level["elements"] for level in rest) == entry["elements"],
               f"{name}: the rest under {entry['parent']} has other elements")
+    # A reader of reports takes the summary's totals for the report's.
+    with tempfile.TemporaryDirectory(prefix="pe-kv-summary-compare.") as folder:
+        paths = []
+        for label, content in (("full", json.dumps(full)), ("summary", text)):
+            paths.append(os.path.join(folder, f"{label}.json"))
+            with open(paths[-1], "w", encoding="utf-8") as document:
+                document.write(content)
+        compared = subprocess.run([host, "compare", *paths], capture_output=True, timeout=300)
+        check(compared.returncode == 0,
+              f"{name}: compare of the report and its summary: status {compared.returncode}, "
+              f"{compared.stdout.decode(errors='replace')[:300]}")
     return len(text.encode())
 
 
