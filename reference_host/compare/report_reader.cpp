@@ -199,13 +199,23 @@ std::optional<POWER_UNIT> read_design_unit(JSON_VALUE value)
     return unit;
 }
 
+// The stream of the report named `name`, its first failure told as the
+// report's. A constructor's own try block may not name the members that its
+// handler would need.
+JSON_OBJECT_STREAM report_stream(JSON_INPUT& input, const std::string& name)
+{
+    try {
+        return JSON_OBJECT_STREAM(input, "a report, an object");
+    } catch (const JSON_ERROR& error) {
+        throw REPORT_INPUT_ERROR(name, error);
+    }
+}
+
 } // namespace
 
 REPORT_READER::REPORT_READER(JSON_INPUT& input, std::string name)
-try : m_name(std::move(name)), m_stream(input, "a report, an object") {
-} catch (const JSON_ERROR& error) {
-    throw REPORT_INPUT_ERROR(m_name, error);
-}
+    : m_name(std::move(name)), m_stream(report_stream(input, m_name))
+{}
 
 std::optional<COMPARED_BLOCK> REPORT_READER::next_block()
 {
