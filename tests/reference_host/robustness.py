@@ -1059,6 +1059,15 @@ CASES = [
     CASE("deceiving_key_is_escaped_in_the_message", "input", status=2,
          design='{"format_version": 1, "blocks": [], "zeb_\\u202e1_bez\\u200b": 1}',
          message=r"unknown field \"zeb_\\u202E1_bez\\u200B\""),
+    # A rail a block: the summary stays a summary, for people.
+    *[CASE(f"many_rails_keep_the_{report_format}_summary_short", "input",
+           ["--format", report_format], design=json.dumps({"format_version": 1, "blocks": [
+               {"instance": f"top/b{index}", "top_level_kind": 8809,
+                "top_level": {"power": {str(1000 + index): 0.001 * (index + 1)}}}
+               for index in range(200)]}),
+           stdout=MATCH(pattern))
+      for report_format, pattern in (("text", r"\n  160 more rails +160 "),
+                                     ("html", r">160 more rails<"))],
     # Numbers in decimal, as the help says, whatever their leading zeros.
     *[CASE(f"{option[2:]}_{given}_is_decimal", "input", [option, given], design=MANY_POWERS,
            stdout=REPORT, reference_args=[option, meant])
