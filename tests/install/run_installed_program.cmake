@@ -57,8 +57,8 @@ if(count EQUAL 0 OR NOT count EQUAL help_count OR statuses MATCHES "\n\\.(PP|SH|
     message(FATAL_ERROR "the manual page's exit statuses are not those of --help:${statuses}")
 endif()
 
-# SEE ALSO names installed files by the prefix that the build installs to;
-# each of them is in the installed tree.
+# SEE ALSO names installed files by the prefix they were installed at
+# (INSTALL_PREFIX, before the tree was moved); each of them is in the tree.
 string(REGEX MATCH "\n\\.SH \"SEE ALSO\"\n(.*)$" see_also "${manual}")
 string(REGEX MATCHALL "\n\\.IR? [^ \n]+" named "${CMAKE_MATCH_1}")
 if(NOT named)
