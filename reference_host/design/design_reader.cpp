@@ -9,6 +9,7 @@
 #include "reference_host/design/element_reader.h"
 #include "reference_host/design/exact_list.h"
 #include "reference_host/json/json_error.h"
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 
 namespace pe_kv_host {
@@ -27,13 +28,13 @@ int read_format_version(JSON_VALUE value)
 
 template <class UNIT>
 UNIT read_unit(JSON_VALUE value, std::optional<UNIT> (*from_name)(std::string_view) noexcept,
-               const std::string& names, const char* what)
+               const std::vector<std::string_view>& names, const char* what)
 {
     const std::string_view name = value.string();
     const std::optional<UNIT> unit = from_name(name);
     if (!unit) {
-        value.fail(fmt::format("unknown {} unit \"{}\"; expected one of: {}", what,
-                               readable_text(name), names));
+        value.fail(fmt::format("unknown {} unit \"{}\"{}", what, readable_text(name),
+                               unknown_name_choices(name, names)));
     }
     return *unit;
 }
@@ -70,8 +71,8 @@ ELEMENT_CLASS read_class(JSON_VALUE value)
     const std::string_view name = value.string();
     const std::optional<ELEMENT_CLASS> element_class = element_class_from_name(name);
     if (!element_class) {
-        value.fail(fmt::format("unknown element class \"{}\"; expected one of: {}",
-                               readable_text(name), element_class_names()));
+        value.fail(fmt::format("unknown element class \"{}\"{}", readable_text(name),
+                               unknown_name_choices(name, element_class_names())));
     }
     return *element_class;
 }
