@@ -35,10 +35,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are those of the shared libraries that the programs and
-# libraries link (dpkg-shlibdeps), and the package declares its own two.
+# libraries link (dpkg-shlibdeps), and the package declares its own two for
+# the packages built against them: any release from this one on serves, since
+# a library's soname changes when its interface breaks.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The loader's cache is updated by dpkg's ldconfig trigger, as Debian asks,
 # and not by maintainer scripts that call ldconfig, which CPack writes unless
