@@ -64,6 +64,7 @@ install(FILES "${PROJECT_BINARY_DIR}/pe_kv.pc" DESTINATION ${PE_KV_PKGCONFIG_DIR
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     "${PROJECT_SOURCE_DIR}/docs/design-format.md"
     "${PROJECT_SOURCE_DIR}/docs/report-format.md"
+    "${PROJECT_SOURCE_DIR}/docs/compare.md"
     "${PROJECT_SOURCE_DIR}/docs/report-example.png"
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/examples/design.json"

@@ -18,6 +18,7 @@ foreach(file
         ${DOCDIR}/CHANGELOG.md
         ${DOCDIR}/design-format.md
         ${DOCDIR}/report-format.md
+        ${DOCDIR}/compare.md
         ${DOCDIR}/report-example.png
         ${DOCDIR}/examples/design.json
         ${DATADIR}/pe_kv/design.schema.json

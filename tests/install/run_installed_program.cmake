@@ -40,7 +40,8 @@ endforeach()
 # Every option came out as a tagged paragraph, its description beside it: an
 # option that filled its column would be a hanging paragraph (.HP) with the
 # description run into its name. The exit statuses of --help are a section
-# of their own, and nothing follows them but the page's own SEE ALSO.
+# of their own (a subcommand's, a part of it), and nothing follows them but
+# the page's own SEE ALSO.
 if(manual MATCHES "\n\\.HP\n([^\n]*)")
     message(FATAL_ERROR "the manual page runs an option into its description: ${CMAKE_MATCH_1}")
 endif()
@@ -53,7 +54,7 @@ string(REGEX MATCHALL "\n\\.TP\n[0-9]+\n" tags "${statuses}")
 string(REGEX MATCHALL "\n  [0-9]+  " help_tags "${help}")
 list(LENGTH tags count)
 list(LENGTH help_tags help_count)
-if(count EQUAL 0 OR NOT count EQUAL help_count OR statuses MATCHES "\n\\.(PP|SH|SS)")
+if(count EQUAL 0 OR NOT count EQUAL help_count OR statuses MATCHES "\n\\.(PP|SH)")
     message(FATAL_ERROR "the manual page's exit statuses are not those of --help:${statuses}")
 endif()
 
