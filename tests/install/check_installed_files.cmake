@@ -22,7 +22,8 @@ foreach(file
         ${DOCDIR}/report-example.png
         ${DOCDIR}/examples/design.json
         ${DATADIR}/pe_kv/design.schema.json
-        ${DATADIR}/pe_kv/report.schema.json)
+        ${DATADIR}/pe_kv/report.schema.json
+        ${DATADIR}/pe_kv/summary.schema.json)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
