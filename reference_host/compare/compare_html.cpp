@@ -19,6 +19,7 @@ constexpr const char* STYLE = R"(body{font-family:sans-serif;margin:1.5em;max-wi
 table{border-collapse:collapse;margin:.5em 0 1.5em}
 th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}
 th:first-child,td:first-child{text-align:left}
+#elements td:nth-child(2),#elements th:nth-child(2){text-align:left}
 .scroll{overflow-x:auto}
 .up{fill:#c0392b}.down{fill:#2471a3}
 svg text{font-size:12px}

@@ -109,6 +109,24 @@ def check(condition, message):
         fail(message)
 
 
+def probed_result(page, probe, folder):
+    """Loads `page` in Chromium with `probe`, a script that writes what it
+    reads of the page into a <pre id="browser-test-result"> as JSON, and
+    returns that, once no script error is seen."""
+    probed = page.replace("<head>", "<head>\n" + ERROR_CATCHER, 1)
+    probed = probed.replace("</body>", probe + "</body>", 1)
+    probed_path = os.path.join(folder, "probed.html")
+    with open(probed_path, "w", encoding="utf-8") as probed_file:
+        probed_file.write(probed)
+    dom = run(chromium_command(os.path.join(folder, "profile-dom")) +
+              ["--dump-dom", "file://" + probed_path]).stdout.decode()
+    found = re.search(r'<pre id="browser-test-result">(.*?)</pre>', dom, re.S)
+    check(found is not None, "the page's probe wrote no result: the page did not load")
+    result = json.loads(html.unescape(found.group(1)))
+    check(result["errors"] == [], f"script errors on the page: {result['errors']}")
+    return result
+
+
 def main(host, design, screenshot):
     folder = tempfile.mkdtemp(prefix="pe-kv-browser-test.")
     try:
@@ -129,17 +147,7 @@ def main(host, design, screenshot):
         check("://" not in page and not re.search(r"\b(src|href)=", page),
               "the page refers to something outside itself")
 
-        probed = page.replace("<head>", "<head>\n" + ERROR_CATCHER, 1)
-        probed = probed.replace("</body>", PROBE + "</body>", 1)
-        probed_path = os.path.join(folder, "probed.html")
-        with open(probed_path, "w", encoding="utf-8") as probed_file:
-            probed_file.write(probed)
-        dom = run(chromium_command(os.path.join(folder, "profile-dom")) +
-                  ["--dump-dom", "file://" + probed_path]).stdout.decode()
-        found = re.search(r'<pre id="browser-test-result">(.*?)</pre>', dom, re.S)
-        check(found is not None, "the page's probe wrote no result: the page did not load")
-        result = json.loads(html.unescape(found.group(1)))
-        check(result["errors"] == [], f"script errors on the page: {result['errors']}")
+        result = probed_result(page, PROBE, folder)
 
         totals = report["totals"]
         rails = result["rails"]
