@@ -128,6 +128,7 @@ REPORT_COMPARISON::REPORT_COMPARISON(COMPARE_OPTIONS options, double new_scale)
 {
     m_result.m_tolerance = m_options.m_tolerance;
     m_result.m_depth = m_options.m_depth;
+    m_result.m_top = m_options.m_top;
     m_result.m_instances = m_options.m_instances;
     m_result.m_total.m_name = "total";
 }
