@@ -548,6 +548,43 @@ TEST_F(CompareTest, TwoBuildsOfThePlugInDifferInTheClassChanged)
     EXPECT_EQ(named.m_classes, std::set<std::string>{"PE_KV_ZEB"});
 }
 
+TEST_F(CompareTest, ComparesASummaryByItsSums)
+{
+    const auto summary = [](const std::string& name, std::vector<std::string> options) {
+        const fs::path path = s_folder->path() / name;
+        options.insert(options.begin(), PE_KV_EXAMPLE_DESIGN);
+        for (const char* option : {"--format", "summary", "--output"}) {
+            options.emplace_back(option);
+        }
+        options.push_back(path.string());
+        const RUN written = run(options);
+        EXPECT_EQ(written.m_status, 0) << written.m_stderr;
+        return path.string();
+    };
+    const std::string base = summary("base.summary.json", {});
+    const std::string what_if = summary("what_if.summary.json", {"--vid-max", "900"});
+    for (const auto& [old_report, new_report] :
+         {std::pair(base, base), std::pair(base_path(), base), std::pair(base, base_path())}) {
+        const RUN same = run({"compare", old_report, new_report});
+        EXPECT_EQ(same.m_status, 0) << same.m_stdout << same.m_stderr;
+        EXPECT_THAT(same.m_stdout, HasSubstr("totals only; no difference\n"));
+        EXPECT_EQ(std::count(same.m_stdout.begin(), same.m_stdout.end(), '\n'), 1);
+    }
+    const RUN moved = run({"compare", base_path(), what_if, "--format", "json"});
+    ASSERT_EQ(moved.m_status, 1) << moved.m_stderr;
+    const json comparison = json::parse(moved.m_stdout);
+    EXPECT_EQ(comparison["totals_only"], true);
+    EXPECT_EQ(comparison["elements"], json::array());
+    const NAMED named = named_in(comparison);
+    EXPECT_TRUE(named.m_rails.count("3030") == 1 && named.m_rails.count("4001") == 0);
+    EXPECT_EQ(named.m_classes, (std::set<std::string>{"PE_KV_DUV", "PE_KV_VOSKA3", "PE_KV_ZEB"}));
+    bool top_level = false;
+    for (const json& level : comparison["levels"]) {
+        top_level = top_level || (level["name"] == "top" && level["differs"] == true);
+    }
+    EXPECT_TRUE(top_level);
+}
+
 TEST_F(CompareTest, HelpListsCompareAndItsExitStatuses)
 {
     const RUN help = run({"--help"});
