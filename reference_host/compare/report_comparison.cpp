@@ -330,10 +330,14 @@ void REPORT_COMPARISON::totals_only(const REPORT_READER& old_report,
             }
         }
     }
+    // A summary lists every class, a report those it has elements of: a sum
+    // missing on one side is a sum of nothing.
     for (auto& [rail, total] : rails) {
+        total.m_old_elements = total.m_new_elements = 1;
         m_result.m_rails.push_back(std::move(total));
     }
     for (auto& [name, total] : classes) {
+        total.m_old_elements = total.m_new_elements = 1;
         m_result.m_classes.push_back(std::move(total));
     }
     // A summary lists the heaviest levels only: a level is compared where

@@ -182,7 +182,11 @@ COMPARED_SUM read_sum(JSON_VALUE value, std::string_view name_member)
     COMPARED_SUM sum;
     value.members("a sum, an object", [&](const JSON_KEY& key, JSON_VALUE child) {
         if (key.m_name == name_member) {
-            sum.m_name = child.string();
+            // A summary's line of the rest of a level has no path.
+            if (!child.is_null()) {
+                sum.m_name = child.string();
+                sum.m_named = true;
+            }
         } else if (key.m_name == "depth") {
             sum.m_depth = child.int32();
         } else if (key.m_name == "before") {
@@ -275,9 +279,11 @@ std::optional<COMPARED_BLOCK> REPORT_READER::read_next_block()
                 m_in_array = ARRAY::NONE;
             } else if (m_in_array == ARRAY::TOTALS) {
                 m_totals.push_back(read_total(*value));
-            } else {
+            } else if (COMPARED_SUM sum =
+                           read_sum(*value, m_in_array == ARRAY::CLASSES ? "class" : "path");
+                       sum.m_named) {
                 (m_in_array == ARRAY::CLASSES ? m_class_sums : m_level_sums)
-                    .push_back(read_sum(*value, m_in_array == ARRAY::CLASSES ? "class" : "path"));
+                    .push_back(std::move(sum));
             }
         }
         std::optional<JSON_MEMBER> member = m_stream.next_member();

@@ -26,6 +26,7 @@ struct COMPARED_TOTAL
 struct COMPARED_SUM
 {
     std::string m_name;
+    bool m_named = false;
     int m_depth = 0;
     std::optional<double> m_before;
     std::optional<double> m_after;
