@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from browser_test import check, chromium_command, fail, probed_result, run
+from browser_test import check, chromium_command, fail, probe, run
 
 PROBE = """<script>
 (function () {
@@ -105,7 +105,8 @@ def main(host, design, screenshot):
         check("://" not in page and not re.search(r"\b(src|href)=", page),
               "the page refers to something outside itself")
 
-        result = probed_result(page, PROBE, folder)
+        result = probe(page, folder, "comparison", PROBE)
+        check(result["errors"] == [], f"script errors on the page: {result['errors']}")
         check("elements changed" in result["summary"],
               f"the summary reads {result['summary']!r}")
         check_chart("rail chart", result["charts"]["rail-chart"], comparison["rails"])
