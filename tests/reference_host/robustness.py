@@ -23,6 +23,7 @@ nobody through setpriv.
 import argparse
 import dataclasses
 import fcntl
+import glob
 import json
 import os
 import pty
@@ -749,9 +750,11 @@ def others_file_in_a_sticky_folder(folder):
 def plug_in_without_the_classes(folder):
     # The stand-in host's library under the plug-in's name: a libpe_kv.so.1
     # that lacks every class.
-    library = os.path.join(os.path.dirname(HOST), "..", "host", "libpe_kv_host.so.1")
-    if not os.path.exists(library):
-        raise SKIP("needs the build tree's libpe_kv_host.so.1")
+    found = sorted(glob.glob(os.path.join(os.path.dirname(HOST), "..", "host",
+                                          "libpe_kv_host.so.[0-9]")))
+    if not found:
+        raise SKIP("needs the build tree's libpe_kv_host.so")
+    library = found[-1]
     os.mkdir(os.path.join(folder, "lib"))
     shutil.copy(library, os.path.join(folder, "lib", "libpe_kv.so.1"))
     old_report(folder)
