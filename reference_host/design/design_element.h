@@ -12,6 +12,7 @@
 #include "host/pe_shared_string.h"
 #include "reference_host/design/design_base_vexo.h"
 #include "reference_host/design/design_port_map.h"
+#include "reference_host/json/text_location.h"
 
 class PE;
 
@@ -37,6 +38,12 @@ struct DESIGN_ELEMENT
 
     std::int32_t m_kind = 0;
     std::int32_t m_vid_max_voltage = 0;
+    // Where the element's object starts in the file (a top-level element's:
+    // its block's), for a failure of the element to name.
+    TEXT_LOCATION m_location;
+    // The fields that the element took from its block's defaults, as
+    // design/element_reader.h numbers them.
+    std::uint32_t m_from_defaults = 0;
     bool m_used = true;
     bool m_vid_bin = false;
     // Whether the engine collects report entries from the element: by
