@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_set>
 
 #include "reference_host/design/design_units.h"
-#include "reference_host/report/instance_selection.h"
+#include "reference_host/report/element_choice.h"
 #include "reference_host/report/kind_texts.h"
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_options.h"
@@ -20,14 +19,11 @@ namespace pe_kv_host {
 // split by class and by block, the highest elements, and a table of
 // elements that the reader sorts and filters, internal errors and overflows
 // highlighted. To stay light on a large design the table holds the
-// REPORT_MODEL::LISTED_ELEMENTS highest elements, the first
-// FLAGGED_ROWS elements that need attention and those that --instance
-// selects, or every element with --detail; a note says which.
+// REPORT_MODEL::LISTED_ELEMENTS highest elements and those that
+// ELEMENT_CHOICE lists, or every element with --detail; a note says which.
 class HTML_REPORT : public REPORT_WRITER
 {
 public:
-    static constexpr std::size_t FLAGGED_ROWS = 1000;
-
     HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
     void block(const BLOCK_RECORD& block) override;
@@ -39,17 +35,13 @@ private:
 
     REPORT_OUTPUT& m_output;
     REPORT_OPTIONS m_options;
-    INSTANCE_SELECTION m_selection;
+    ELEMENT_CHOICE m_choice;
     READABLE_NUMBERS m_numbers;
     KIND_TEXTS m_texts;
     // The table's rows of the elements chosen as the blocks come, in the
     // design's order.
     REPORT_SPOOL m_rows;
     std::size_t m_row_count = 0;
-    std::size_t m_flagged = 0;
-    // The flagged elements whose rows are spooled, so that the highest
-    // elements do not list them again.
-    std::unordered_set<int> m_flagged_rows;
 };
 
 } // namespace pe_kv_host

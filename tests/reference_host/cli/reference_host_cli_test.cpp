@@ -181,7 +181,6 @@ const char* const GOOD_DESIGN = R"({"format_version": 1, "blocks": [
 // Stands in a row's arguments for the path of GOOD_DESIGN.
 const char* const THE_DESIGN = "@design";
 const char* const REPORT = "pe-kv-host " PE_KV_VERSION " power report\n";
-const char* const BAD_COMMAND_LINE = "pe-kv-host: error: ";
 const char* const HELP_HINT = "Try 'pe-kv-host --help' for more information.\n";
 
 struct COMMAND_LINE
