@@ -38,17 +38,17 @@ struct DESIGN_ELEMENT
 
     std::int32_t m_kind = 0;
     std::int32_t m_vid_max_voltage = 0;
-    // Where the element's object starts in the file (a top-level element's:
-    // its block's), for a failure of the element to name.
-    TEXT_LOCATION m_location;
-    // The fields that the element took from its block's defaults, as
-    // design/element_reader.h numbers them.
-    std::uint32_t m_from_defaults = 0;
     bool m_used = true;
     bool m_vid_bin = false;
     // Whether the engine collects report entries from the element: by
     // default only from the sub-block kind of its class that carries them.
     bool m_get_vexo_info = false;
+    // The fields that the element took from its block's defaults, as
+    // design/element_reader.h numbers them: in the room that the flags leave.
+    std::uint32_t m_from_defaults = 0;
+    // Where the element's object starts in the file (a top-level element's:
+    // its block's), for a failure of the element to name.
+    TEXT_LOCATION m_location;
     // Shared with the block's defaults where the element takes them.
     PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
     PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;

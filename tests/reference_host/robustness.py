@@ -811,9 +811,9 @@ def memory_sweep():
                 high = middle
             else:
                 low = middle
-        limit, finished = high, 0
-        while finished < 8:
-            runs += 1
+        def check(limit):
+            """One run under `limit`: the stage that ran out, None when it
+            finished; a run that does neither is a fault."""
             write(folder, "report.json", OLD)
             child = run(limit, DESIGN, *report_args, "--output", "report.json")
             message = child.stderr.decode("utf-8", "replace")
@@ -824,17 +824,36 @@ def memory_sweep():
                 faults.append(f"limit {limit >> 10} KiB: left {names}")
             match = stages.match(message)
             if child.returncode == 0 and report == expected and not message:
-                finished += 1
-            elif child.returncode == 1 and match and report == OLD:
+                return None
+            if child.returncode == 1 and match and report == OLD:
                 seen.add(match.group(1))
-                finished = 0
-            else:
-                faults.append(f"limit {limit >> 10} KiB: status {child.returncode}, "
-                              f"{message[:200]!r}, report {'kept' if report == OLD else 'changed'}")
-            limit += 128 << 10
+                return match.group(1)
+            faults.append(f"limit {limit >> 10} KiB: status {child.returncode}, "
+                          f"{message[:200]!r}, report {'kept' if report == OLD else 'changed'}")
+            return "fault"
+        step = 128 << 10
+        limit, finished, stage_at = high, 0, []
+        while finished < 8:
+            runs += 1
+            stage = check(limit)
+            stage_at.append((limit, stage))
+            finished = finished + 1 if stage is None else 0
+            limit += step
             if limit > high + (1 << 30):
                 faults.append("no limit up to 1 GiB over the start lets the run finish")
                 break
+        # Where the limits step from a run that ran out reading the design
+        # to one that got past the flow, the flow's own margin may be
+        # narrower than a step, as the layout of the program's mappings
+        # has it: those steps are looked at closer.
+        for (low_limit, low_stage), (_, high_stage) in zip(stage_at, stage_at[1:]):
+            if "running the flow" in seen:
+                break
+            if low_stage == "reading the design" and high_stage != "reading the design":
+                for closer in range(low_limit + (8 << 10), low_limit + step, 8 << 10):
+                    runs += 1
+                    if check(closer) == "running the flow":
+                        break
     finally:
         shutil.rmtree(folder)
     for stage in ("reading the design", "running the flow", "writing the report"):
