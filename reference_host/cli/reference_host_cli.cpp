@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
@@ -13,12 +14,14 @@
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/msg_debug_log.h"
 #include "reference_host/cli/cli_options.h"
+#include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/phase_timer.h"
 #include "reference_host/cli/report_destination.h"
 #include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
+#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
@@ -151,6 +154,7 @@ int run(const CLI_OPTIONS& options, const char*& stage)
     REPORT_STREAM report(options.m_format, target.output(), options.m_report);
     STAGED_REPORT staged(report, stage);
     std::unique_ptr<DESIGN_FILE> design;
+    std::optional<VOLTAGE_WHAT_IF> what_if;
     try {
         stage = STAGED_REPORT::READING;
         design = open_design_argument(options.m_design);
@@ -162,10 +166,22 @@ int run(const CLI_OPTIONS& options, const char*& stage)
                     std::optional<DESIGN_BLOCK> block = design->next_block();
                     // The units come before the blocks.
                     report.start(design->units());
+                    if (!options.m_overrides.empty()) {
+                        if (!what_if) {
+                            what_if.emplace(options.m_overrides, design->units().voltage());
+                        }
+                        if (block) {
+                            what_if->apply(*block);
+                        }
+                    }
                     stage = STAGED_REPORT::RUNNING;
                     return block;
                 },
                 staged);
+        // Known only once every block is read, and before anything is written.
+        if (what_if) {
+            what_if->check_rails_used();
+        }
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, error.what());
@@ -174,13 +190,19 @@ int run(const CLI_OPTIONS& options, const char*& stage)
         progress.finish();
         print_stopped(stopped, design_name(options.m_design));
         return EXIT_STATUS_INTERNAL_ERROR;
+    } catch (const WHAT_IF_ERROR& error) {
+        progress.finish();
+        print_diagnostic(stderr, "{0}: error: {1}\nTry '{0} --help' for more information.\n",
+                         PROGRAM, without_controls(error.what()));
+        return EXIT_STATUS_BAD_INPUT;
     }
     // The report's first byte may go to a terminal: the meter is gone first.
     progress.finish();
     timer.done("run");
     stage = STAGED_REPORT::WRITING;
-    const REPORT_MODEL model = report.finish(
-        REPORT_HEADING{design_name(options.m_design), design->description(), design->units()});
+    const REPORT_MODEL model =
+        report.finish(REPORT_HEADING{design_name(options.m_design), design->description(),
+                                     design->units(), what_if ? what_if->what_if() : WHAT_IF()});
     target.commit();
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
@@ -203,6 +225,9 @@ int run(const CLI_OPTIONS& options, const char*& stage)
 int run_reference_host(int argc, char** argv)
 {
     secure_standard_streams();
+    if (argc > 1 && std::string_view(argv[1]) == COMPARE_COMMAND) {
+        return run_compare(argc - 1, argv + 1);
+    }
     const char* stage = "reading the command line";
     try {
         int status = EXIT_STATUS_SUCCESS;

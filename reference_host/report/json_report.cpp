@@ -269,6 +269,27 @@ void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
     json.end_object();
 }
 
+// Only a what-if run has it: the voltages that stood in place of the
+// design's, in its voltage unit.
+void write_what_if(JSON_WRITER& json, const WHAT_IF& what_if)
+{
+    if (what_if.empty()) {
+        return;
+    }
+    json.literal_key("what_if");
+    json.begin_object();
+    json.literal_key("vid_max_voltage");
+    json.value(what_if.m_vid_max);
+    json.literal_key("supplies");
+    json.begin_object();
+    for (const auto& [rail, voltage] : what_if.m_supplies) {
+        json.key(std::to_string(rail));
+        json.value(voltage);
+    }
+    json.end_object();
+    json.end_object();
+}
+
 void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& texts)
 {
     const std::string block_json = json_string(block.m_instance);
@@ -358,6 +379,7 @@ void JSON_REPORT::finish(const REPORT_MODEL& model)
     m_json.value(model.overflows());
     write_program(m_json);
     write_design(m_json, model.heading());
+    write_what_if(m_json, model.heading().m_what_if);
     m_json.end_object();
     m_json.end_document();
 }

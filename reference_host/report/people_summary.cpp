@@ -86,6 +86,19 @@ SUMMARY_HEADING heading_of(const REPORT_MODEL& model)
         {"power unit", unit_text(unit_name(units.power()), units.m_power.has_value())});
     summary.m_lines.push_back(
         {"voltage unit", unit_text(unit_name(units.voltage()), units.m_voltage.has_value())});
+    if (const WHAT_IF& what_if = heading.m_what_if; !what_if.empty()) {
+        std::vector<std::string> overrides;
+        if (what_if.m_vid_max) {
+            overrides.push_back(
+                fmt::format("--vid-max {} {}", *what_if.m_vid_max, unit_name(units.voltage())));
+        }
+        for (const auto& [rail, voltage] : what_if.m_supplies) {
+            overrides.push_back(
+                fmt::format("--supply {}={} {}", rail, voltage, unit_name(units.voltage())));
+        }
+        summary.m_lines.push_back(
+            {"what-if", fmt::format("{}, in place of the design's", fmt::join(overrides, ", "))});
+    }
     summary.m_lines.push_back(
         {"toggle rates", std::string("transitions per second (tr/s), twice the clock frequency")});
     summary.m_lines.push_back(

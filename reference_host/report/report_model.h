@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reference_host/design/design_units.h"
+#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/block_records.h"
 #include "reference_host/flow/element_record.h"
@@ -117,6 +118,8 @@ struct REPORT_HEADING
     std::string m_design_file;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
+    // The voltages that the command line set in place of the design's.
+    WHAT_IF m_what_if = {};
 };
 
 // A status as a report for people names it: "ok", "internal error",

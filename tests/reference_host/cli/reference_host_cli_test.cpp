@@ -16,31 +16,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/program_run.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pe_kv_test::quoted;
 using pe_kv_test::read_text;
+using pe_kv_test::RUN;
 using pe_kv_test::write_text;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-struct RUN
-{
-    int m_status = -1;
-    std::string m_stdout;
-    std::string m_stderr;
-};
-
-std::string quoted(const std::string& argument)
-{
-    std::string text = "'";
-    for (const char c : argument) {
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return text + "'";
-}
 
 class ReferenceHostCli : public testing::Test
 {
@@ -337,6 +324,47 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --jobs: expected an integer from 1 to 1024, found \"1025\"\n"},
+    {"vid_max_of_zero",
+     {THE_DESIGN, "--vid-max", "0"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --vid-max: expected a positive voltage, in the design's voltage unit "
+     "or with V, mV or uV after it (900, 900mV, 0.9V), found \"0\"\n"},
+    {"vid_max_in_an_unknown_unit",
+     {THE_DESIGN, "--vid-max", "900kV"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --vid-max: expected a positive voltage"},
+    {"vid_max_with_a_unit", {THE_DESIGN, "--vid-max", "0.9V"}, std::nullopt, 0, REPORT, ""},
+    {"vid_max_between_two_voltages_of_the_design",
+     {THE_DESIGN, "--vid-max", "850.5uV"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --vid-max 850.5uV: 0.8505 mV is not a voltage that the design can "
+     "give: a whole number of mV from 1 to 2147483647\n"},
+    {"supply_without_a_voltage",
+     {THE_DESIGN, "--supply", "3030"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --supply: expected RAIL=V, a rail kind (an integer) and a positive "
+     "voltage"},
+    {"supply_of_a_rail_that_nothing_has",
+     {THE_DESIGN, "--supply", "3030=800"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --supply 3030=800 mV: no element of the design is supplied by rail "
+     "3030\n"},
+    {"supply_of_a_rail_twice",
+     {THE_DESIGN, "--supply", "3030=800", "--supply", "3030=0.7V"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --supply: rail 3030 is given twice (3030=800 and 3030=0.7V)\n"},
     {"instance_without_pattern",
      {THE_DESIGN, "--instance"},
      std::nullopt,
