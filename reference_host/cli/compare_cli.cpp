@@ -1,5 +1,6 @@
 #include "reference_host/cli/compare_cli.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -81,7 +82,9 @@ std::optional<COMPARE_CLI_OPTIONS> parse(int argc, char** argv, int& status)
                    fmt::format("The report to compare (JSON), or {} for standard input",
                                STANDARD_INPUT_ARGUMENT))
         ->required();
-    const std::vector<std::string> formats = report_format_names();
+    // A comparison has no summary of its own: its JSON is already small.
+    std::vector<std::string> formats = report_format_names();
+    formats.erase(std::remove(formats.begin(), formats.end(), "summary"), formats.end());
     std::string format = formats.front();
     app.add_option("--format", format,
                    fmt::format("The format of the comparison: {} (default) or {}", formats.front(),

@@ -203,6 +203,17 @@ int run(const CLI_OPTIONS& options, const char*& stage)
     const REPORT_MODEL model =
         report.finish(REPORT_HEADING{design_name(options.m_design), design->description(),
                                      design->units(), what_if ? what_if->what_if() : WHAT_IF()});
+    // Known only once every element has been matched; the report is not
+    // committed, so nothing is written.
+    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
+        if (selection.m_elements == 0) {
+            print_diagnostic(stderr,
+                             "{}: error: --instance \"{}\" matches no element's instance path "
+                             "or block\n",
+                             PROGRAM, readable_text(selection.m_pattern));
+            return EXIT_STATUS_BAD_INPUT;
+        }
+    }
     target.commit();
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {

@@ -1,5 +1,7 @@
 #include "reference_host/compare/compare_format.h"
 
+#include <stdexcept>
+
 #include "reference_host/compare/compare_csv.h"
 #include "reference_host/compare/compare_html.h"
 #include "reference_host/compare/compare_json.h"
@@ -23,7 +25,11 @@ void write_comparison(const COMPARE_RESULT& result, REPORT_FORMAT format, REPORT
     case REPORT_FORMAT::HTML:
         write_compare_html(result, output, digits);
         return;
+    case REPORT_FORMAT::SUMMARY:
+        // The command line offers no summary of a comparison.
+        break;
     }
+    throw std::logic_error("a comparison in a format that has none");
 }
 
 } // namespace pe_kv_host

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "reference_host/report/design_place.h"
+#include "reference_host/report/hierarchy_tree.h"
 #include "reference_host/report/html_assets.h"
 #include "reference_host/report/html_text.h"
 #include "reference_host/report/people_summary.h"
@@ -63,6 +64,9 @@ std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
     if (table.m_id == "rails") {
         return rail_chart(model, numbers);
     }
+    if (table.m_id == "hierarchy") {
+        return hierarchy_tree(table, numbers);
+    }
     if (table.m_id == "classes") {
         std::vector<SHARE_BAR> classes;
         for (const ELEMENT_CLASS_INFO& info : element_classes()) {
@@ -70,7 +74,7 @@ std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
         }
         return fmt::format(
             "<figure><figcaption>By class, after the scaling</figcaption>\n{}</figure>\n",
-            share_chart("class-chart", "Power by class", classes, model.total(), numbers));
+            share_chart("class-chart", "Dynamic power by class", classes, model.total(), numbers));
     }
     if (table.m_id == "blocks") {
         std::vector<SHARE_BAR> blocks;
@@ -80,11 +84,11 @@ std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
         const OTHER_BLOCKS& others = model.other_blocks();
         if (others.m_blocks != 0) {
             blocks.push_back(
-                SHARE_BAR{fmt::format("{} more blocks", others.m_blocks), others.m_power});
+                SHARE_BAR{fmt::format("{} more blocks", others.m_blocks), others.m_power, true});
         }
         return fmt::format(
             "<figure><figcaption>By block, highest first</figcaption>\n{}</figure>\n",
-            share_chart("block-chart", "Power by block", blocks, model.total(), numbers));
+            share_chart("block-chart", "Dynamic power by block", blocks, model.total(), numbers));
     }
     return {};
 }
@@ -97,7 +101,8 @@ void write_table(REPORT_OUTPUT& output, const SUMMARY_TABLE& table, const std::s
         return;
     }
     output.write(chart);
-    output.print("<table id=\"{}\">\n<tr>", table.m_id);
+    // A table wider than the page scrolls on its own, the page does not.
+    output.print("<div class=\"table-scroll\"><table id=\"{}\">\n<tr>", table.m_id);
     for (const SUMMARY_COLUMN& column : table.m_columns) {
         output.print("<th{}>{}</th>", column.m_number ? " class=\"number\"" : "",
                      html_text(column.m_heading));
@@ -111,7 +116,7 @@ void write_table(REPORT_OUTPUT& output, const SUMMARY_TABLE& table, const std::s
         }
         output.write("</tr>\n");
     }
-    output.write("</table>\n");
+    output.write("</table></div>\n");
     for (const SUMMARY_NOTE& note : table.m_notes) {
         output.print("<p class=\"{}\">{}</p>\n", note.m_warning ? "warning" : "note",
                      html_text(note.m_text));
@@ -139,10 +144,13 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
     const POWER_TOTAL& power = row.m_power;
     const bool needs_attention =
         row.m_status == ELEMENT_STATUS::INTERNAL_ERROR || power.m_overflowed != 0;
-    // An overflowed power is beyond every number: it sorts above them.
+    // An overflowed power is beyond every number: it sorts above them (1e999
+    // reads as infinite, and says no "inf" to a reader); one
+    // not scaled has no number, and sorts below them.
     const std::string after =
-        power.m_overflowed != 0
-            ? "<td class=\"number\" data-v=\"Infinity\">overflow</td>"
+        power.m_overflowed != 0 ? "<td class=\"number\" data-v=\"1e999\">overflow</td>"
+        : power.m_left_out != 0
+            ? "<td class=\"number\" data-v=\"\">not scaled</td>"
             : fmt::format("<td class=\"number\" data-v=\"{}\">{}</td>", exact_number(power.m_after),
                           numbers.power(power.m_after));
     output.print("<tr{}><td class=\"number\" data-v=\"{}\">#{}</td><td>{}</td><td>{}</td>"
@@ -151,8 +159,8 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
                  needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
                  html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START),
                  element_class_name(row.m_class), html_text(texts(row.m_kind)),
-                 status_text(row.m_status), exact_number(power.m_before),
-                 numbers.power(power.m_before), after,
+                 status_text(row.m_status), exact_number(power.m_known_before),
+                 numbers.power(power.m_known_before), after,
                  error == nullptr ? std::string() : error_cell(*error));
 }
 
@@ -232,7 +240,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model)
                    "aria-label=\"Filter the elements\"><label><input id=\"flagged-only\" "
                    "type=\"checkbox\"> only internal errors and overflows</label>"
                    "<span id=\"shown-count\" class=\"note\"></span></div>\n"
-                   "<table id=\"element-table\">\n<thead><tr>"
+                   "<div class=\"table-scroll\"><table id=\"element-table\">\n<thead><tr>"
                    "<th class=\"number\" data-type=\"number\">element</th><th>path</th>"
                    "<th>class</th><th>kind</th><th>status</th>"
                    "<th class=\"number\" data-type=\"number\" data-first=\"descending\">before"
@@ -242,7 +250,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model)
     for (const ELEMENT_ROW* row : highest) {
         write_row(m_output, *row, nullptr, m_numbers, m_texts);
     }
-    m_output.write("</tbody>\n</table>\n</section>\n");
+    m_output.write("</tbody>\n</table></div>\n</section>\n");
 }
 
 } // namespace pe_kv_host

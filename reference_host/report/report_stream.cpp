@@ -53,7 +53,7 @@ std::size_t text_estimate(const BLOCK_RECORDS& block)
 
 REPORT_STREAM::REPORT_STREAM(REPORT_FORMAT format, REPORT_OUTPUT& output,
                              const REPORT_OPTIONS& options, std::size_t laid_out_limit)
-    : m_format(format), m_output(output), m_options(options), m_builder(options.m_top),
+    : m_format(format), m_output(output), m_options(options), m_builder(options),
       m_laid_out_limit(laid_out_limit)
 {}
 

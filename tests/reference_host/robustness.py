@@ -842,18 +842,17 @@ def memory_sweep():
             if limit > high + (1 << 30):
                 faults.append("no limit up to 1 GiB over the start lets the run finish")
                 break
-        # Where the limits step from a run that ran out reading the design
-        # to one that got past the flow, the flow's own margin may be
-        # narrower than a step, as the layout of the program's mappings
-        # has it: those steps are looked at closer.
-        for (low_limit, low_stage), (_, high_stage) in zip(stage_at, stage_at[1:]):
-            if "running the flow" in seen:
-                break
-            if low_stage == "reading the design" and high_stage != "reading the design":
-                for closer in range(low_limit + (8 << 10), low_limit + step, 8 << 10):
-                    runs += 1
-                    if check(closer) == "running the flow":
-                        break
+        # The flow needs little beyond what reading the design needs, and
+        # threads start or not as the limit allows: the limits at which the
+        # flow runs out are narrow bands, 16 KiB here and there about where
+        # runs first finish, which the sweep's steps may all miss. They are
+        # looked for there in small steps, until one is met.
+        first_finished = next((at for at, stage in stage_at if stage is None), None)
+        if "running the flow" not in seen and first_finished is not None:
+            for closer in range(first_finished - (2 << 20), first_finished + (1 << 20), 16 << 10):
+                runs += 1
+                if check(closer) == "running the flow":
+                    break
     finally:
         shutil.rmtree(folder)
     for stage in ("reading the design", "running the flow", "writing the report"):

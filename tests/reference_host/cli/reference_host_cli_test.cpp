@@ -27,6 +27,7 @@ using pe_kv_test::read_text;
 using pe_kv_test::RUN;
 using pe_kv_test::write_text;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 class ReferenceHostCli : public testing::Test
@@ -275,7 +276,7 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --format: unknown report format \"jsno\" (did you mean \"json\"?); "
-     "expected one of: text, json, csv, html\n"},
+     "expected one of: text, json, csv, html, summary\n"},
     {"format_without_value",
      {THE_DESIGN, "--format"},
      std::nullopt,
@@ -674,14 +675,39 @@ TEST_F(ReferenceHostCli, TheReportOptionsChooseWhatTheTextShows)
     const std::string path = design(json);
     const RUN summary = run({path, "--keep-going", "--top", "1", "--digits", "2"});
     EXPECT_EQ(summary.m_status, 3);
-    EXPECT_THAT(summary.m_stdout, HasSubstr("Power by block, highest first: the 1 highest of 2"));
-    EXPECT_THAT(summary.m_stdout, HasSubstr("The 1 highest-power elements of 5"));
+    EXPECT_THAT(summary.m_stdout,
+                HasSubstr("Dynamic power by block, highest first: the 1 highest of 2"));
+    EXPECT_THAT(summary.m_stdout, HasSubstr("Dynamic power of the 1 highest elements of 5"));
+    EXPECT_THAT(summary.m_stdout, HasSubstr("\n    1 more level under top         2"));
     EXPECT_THAT(summary.m_stdout, HasSubstr("Element detail: 3 elements with an internal error"));
-    const RUN selected = run({path, "--keep-going", "--instance", "top/z", "--instance", "x*"});
+    EXPECT_THAT(summary.m_stdout, HasSubstr("  100 %\n")) << "--digits 2 shows 100 %, not 1e+02 %";
+    const RUN selected = run({path, "--keep-going", "--instance", "top/z", "--instance", "top/a*"});
     EXPECT_THAT(selected.m_stdout,
-                HasSubstr("Element detail: 4 elements: 2 that --instance selects, 2 with an "
-                          "internal error or an overflow"));
+                HasSubstr("Element detail: 5 elements that --instance selects\n"));
     EXPECT_THAT(selected.m_stdout, HasSubstr("\n#5 PE_KV_ZEB sub-block, block top/z\n"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("Dynamic power that --instance selects\n"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("\n  top/z               2         1       0 W"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("\n  any of them         5         1  500.0 mW"));
+    // A pattern that selects nothing, or is none, says so, and nothing is
+    // written.
+    const struct
+    {
+        const char* m_pattern;
+        const char* m_message;
+    } refused[] = {
+        {"x*", "pe-kv-host: error: --instance \"x*\" matches no element's instance path or "
+               "block\n"},
+        {"top/[a", "--instance: not a valid pattern, \"top/[a\": a [ that no ] closes"},
+        {"top\\", "--instance: not a valid pattern, \"top\\\\\": a \\ at the end escapes nothing"},
+    };
+    for (const auto& pattern : refused) {
+        SCOPED_TRACE(pattern.m_pattern);
+        const RUN refusal =
+            run({path, "--keep-going", "--instance", "top/z", "--instance", pattern.m_pattern});
+        EXPECT_EQ(refusal.m_status, 2);
+        EXPECT_EQ(refusal.m_stdout, "");
+        EXPECT_THAT(refusal.m_stderr, HasSubstr(pattern.m_message));
+    }
     const RUN everything = run({path, "--keep-going", "--detail"});
     EXPECT_THAT(everything.m_stdout, HasSubstr("Element detail: 5 elements, every one"));
 }

@@ -30,7 +30,7 @@ std::string whole_report(const std::string& text, REPORT_FORMAT format,
 {
     const DESIGN design = parse_design(text, DESIGN_FILE_NAME);
     const REPORT_MODEL model = report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr}), design,
-                                          DESIGN_FILE_NAME, options.m_top);
+                                          DESIGN_FILE_NAME, options);
     return written_report(model, format, options);
 }
 
