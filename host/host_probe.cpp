@@ -1,7 +1,5 @@
 #include "host/host_probe.h"
 
-#include <algorithm>
-
 #include "host/host_call_journal.h"
 #include "host/host_fault_injection.h"
 #include "host/host_injected_fault.h"
@@ -90,7 +88,10 @@ HOST_REQUEST* HOST_PROBE::slow_answer(HOST_CALL call) noexcept
     slot = HOST_REQUEST();
     slot.m_call = call;
     trace->m_next = (trace->m_next + 1) % HOST_REQUEST_TRACE::KEPT;
-    trace->m_count = std::min(trace->m_count + 1, HOST_REQUEST_TRACE::KEPT);
+    // Not std::min, which would take the constant by reference and export it.
+    if (trace->m_count < HOST_REQUEST_TRACE::KEPT) {
+        ++trace->m_count;
+    }
     return &slot;
 }
 

@@ -21,20 +21,23 @@ class HOST_API HOST_PROBE
 public:
     // Records the call in the thread's open journal, then throws
     // HOST_INJECTED_FAULT if the thread's armed injection selects it.
-    static void enter(HOST_CALL call);
+    // Declared inline here, not only where defined, so that an unoptimised
+    // build's copy stays out of the library's exports like every inline
+    // member's.
+    static inline void enter(HOST_CALL call);
     // For services that must not fail (destructors): records the call in the
     // thread's open journal but is never made to throw, and is not counted by
     // an armed injection.
-    static void note(HOST_CALL call) noexcept;
+    static inline void note(HOST_CALL call) noexcept;
     // The record of the call just entered, for the service to say what it
     // was asked and what it answers, while the thread has a trace open
     // (HOST_REQUEST_TRACE); null otherwise.
-    static HOST_REQUEST* request() noexcept;
+    static inline HOST_REQUEST* request() noexcept;
     // For a service that makes host calls of its own before it answers: a
     // record of `call` after them, so that its answer is the last thing
     // that a trace saw the element get. Not recorded in a journal, nor
     // counted by an injection: the call was entered already.
-    static HOST_REQUEST* answer(HOST_CALL call) noexcept;
+    static inline HOST_REQUEST* answer(HOST_CALL call) noexcept;
 
 private:
     friend class HOST_CALL_JOURNAL;
