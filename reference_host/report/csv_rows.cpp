@@ -11,6 +11,8 @@
 
 #include "reference_host/json/utf8.h"
 
+#include "reference_host/report/design_place.h"
+
 namespace pe_kv_host {
 
 namespace {
@@ -120,6 +122,18 @@ void write_csv_text(REPORT_OUTPUT& output, std::string_view text)
     }
 }
 
+void CSV_ROWS::design_fields(const ELEMENT_RECORD& element)
+{
+    m_output.put(',');
+    if (element.m_internal_error) {
+        text(design_place_text(*element.m_internal_error));
+        m_output.put(',');
+        text(design_inputs_text(element.m_internal_error->m_inputs));
+    } else {
+        m_output.put(',');
+    }
+}
+
 void write_csv_number(REPORT_OUTPUT& output, double value)
 {
     // Exact, in the shortest form that reads back to the same double; a
@@ -163,7 +177,9 @@ void CSV_ROWS::block(const BLOCK_RECORDS& block)
             m_output.write(status_name(element.m_status));
             m_output.put(',');
             if (element.m_power.empty()) {
-                m_output.write(",,,,,\r\n");
+                m_output.write(",,,,,");
+                design_fields(element);
+                m_output.write("\r\n");
                 continue;
             }
             const POWER_RECORD& power = element.m_power[row];
@@ -181,6 +197,7 @@ void CSV_ROWS::block(const BLOCK_RECORDS& block)
             }
             m_output.put(',');
             m_output.write(m_power_unit);
+            design_fields(element);
             m_output.write("\r\n");
         }
     }
