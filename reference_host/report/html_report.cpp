@@ -302,38 +302,40 @@ HTML_REPORT::HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
       m_numbers(options.m_digits, units.power())
 {}
 
-void HTML_REPORT::block(const BLOCK_RECORD& block)
+void HTML_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    for (const ELEMENT_RECORD& element : block.m_elements) {
-        const bool needs_attention = flagged(element);
-        bool listed = m_options.m_detail ||
-                      (!m_selection.empty() &&
-                       m_selection.matches(block.m_instance, element.m_instance_path
-                                                                 ? *element.m_instance_path
-                                                                 : block.m_instance));
-        if (needs_attention) {
-            ++m_flagged;
-            if (!listed && m_flagged_rows.size() < FLAGGED_ROWS) {
-                m_flagged_rows.insert(element.m_id);
-                listed = true;
+    using SHOWS = CHUNK_TEXT::SHOWS;
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORDS* chunk_block : blocks) {
+        const BLOCK_RECORDS& block = *chunk_block;
+        for (const ELEMENT_RECORD& element : block.m_elements) {
+            const bool needs_attention = flagged(element);
+            const bool listed =
+                m_options.m_detail ||
+                (!m_selection.empty() &&
+                 m_selection.matches(block.m_instance, element.m_instance_path
+                                                           ? *element.m_instance_path
+                                                           : block.m_instance));
+            if (listed || needs_attention) {
+                write_row(text.output(), row_of(block, element), element.m_internal_error.get(),
+                          m_numbers, texts);
+                text.end_piece(!listed           ? SHOWS::FLAGGED
+                               : needs_attention ? SHOWS::LISTED_FLAGGED
+                                                 : SHOWS::LISTED,
+                               element.m_id);
             }
-        }
-        if (listed) {
-            write_row(m_rows.output(), row_of(block, element), element.m_internal_error.get(),
-                      m_numbers, m_texts);
-            ++m_row_count;
         }
     }
 }
 
-void HTML_REPORT::finish(const REPORT_MODEL& model)
+void HTML_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     m_output.print("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                    "<title>Power report: {}</title>\n<style>\n{}</style>\n</head>\n<body>\n",
                    html_text(model.heading().m_design_file), HTML_REPORT_STYLE);
     write_summary(model);
-    write_element_table(model);
+    write_element_table(model, body);
     m_output.print("<script>\n{}</script>\n</body>\n</html>\n", HTML_REPORT_SCRIPT);
 }
 
@@ -351,31 +353,31 @@ void HTML_REPORT::write_summary(const REPORT_MODEL& model)
     write_errors(m_output, model);
 }
 
-void HTML_REPORT::write_element_table(const REPORT_MODEL& model)
+void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     // The highest elements that the rows spooled do not hold already.
     std::vector<const ELEMENT_ROW*> highest;
     if (!m_options.m_detail) {
         for (const ELEMENT_ROW& row : model.highest_elements()) {
             const bool spooled =
-                m_flagged_rows.count(row.m_id) != 0 ||
+                body.is_flagged_shown(row.m_id) ||
                 (!m_selection.empty() && m_selection.matches(row.m_block, row.m_path));
             if (!spooled) {
                 highest.push_back(&row);
             }
         }
     }
-    const std::size_t rows = m_row_count + highest.size();
+    const std::size_t rows = body.listed() + body.flagged_shown() + highest.size();
     m_output.print("<section id=\"elements\">\n<h2>Elements</h2>\n<p class=\"note\">");
     if (rows == model.element_count()) {
         m_output.print("All {} elements.", rows);
     } else {
         m_output.print("{} of {} elements: the {} highest-power", rows, model.element_count(),
                        model.highest_elements().size());
-        if (m_flagged != 0) {
-            m_output.print(", {} with an internal error or an overflow{}", m_flagged_rows.size(),
-                           m_flagged_rows.size() < m_flagged
-                               ? fmt::format(" (the first of {})", m_flagged)
+        if (body.flagged() != 0) {
+            m_output.print(", {} with an internal error or an overflow{}", body.flagged_shown(),
+                           body.flagged_shown() < body.flagged()
+                               ? fmt::format(" (the first of {})", body.flagged())
                                : std::string());
         }
         if (!m_selection.empty()) {
@@ -395,7 +397,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model)
                    "<th class=\"number\" data-type=\"number\" data-first=\"descending\">before"
                    "</th><th class=\"number\" data-type=\"number\" data-first=\"descending\" "
                    "data-initial>after</th><th>internal error</th></tr></thead>\n<tbody>\n");
-    m_rows.copy_to(m_output);
+    body.copy_to(m_output);
     for (const ELEMENT_ROW* row : highest) {
         write_row(m_output, *row, nullptr, m_numbers, m_texts);
     }

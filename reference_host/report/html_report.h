@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_set>
 
 #include "reference_host/design/design_units.h"
 #include "reference_host/report/instance_selection.h"
@@ -9,7 +8,6 @@
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
-#include "reference_host/report/report_spool.h"
 #include "reference_host/report/report_writer.h"
 
 namespace pe_kv_host {
@@ -30,26 +28,20 @@ public:
 
     HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-    void block(const BLOCK_RECORD& block) override;
-    void finish(const REPORT_MODEL& model) override;
+    // The table's rows follow the summary.
+    BODY_RULES body_rules() const override { return BODY_RULES{true, "", FLAGGED_ROWS}; }
+    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:
     void write_summary(const REPORT_MODEL& model);
-    void write_element_table(const REPORT_MODEL& model);
+    void write_element_table(const REPORT_MODEL& model, REPORT_BODY& body);
 
     REPORT_OUTPUT& m_output;
     REPORT_OPTIONS m_options;
     INSTANCE_SELECTION m_selection;
     READABLE_NUMBERS m_numbers;
     KIND_TEXTS m_texts;
-    // The table's rows of the elements chosen as the blocks come, in the
-    // design's order.
-    REPORT_SPOOL m_rows;
-    std::size_t m_row_count = 0;
-    std::size_t m_flagged = 0;
-    // The flagged elements whose rows are spooled, so that the highest
-    // elements do not list them again.
-    std::unordered_set<int> m_flagged_rows;
 };
 
 } // namespace pe_kv_host

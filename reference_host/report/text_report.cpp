@@ -263,35 +263,31 @@ TEXT_REPORT::TEXT_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
       m_numbers(options.m_digits, units.power())
 {}
 
-void TEXT_REPORT::block(const BLOCK_RECORD& block)
+void TEXT_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    for (const ELEMENT_RECORD& element : block.m_elements) {
-        bool shown = m_options.m_detail ||
-                     (!m_selection.empty() &&
-                      m_selection.matches(block.m_instance, element.m_instance_path
-                                                                ? *element.m_instance_path
-                                                                : block.m_instance));
-        m_selected_detailed += shown ? 1 : 0;
-        if (!shown && flagged(element)) {
-            shown = m_flagged_detailed < FLAGGED_DETAIL_LIMIT;
-            if (shown) {
-                ++m_flagged_detailed;
-            } else {
-                ++m_flagged_not_detailed;
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORDS* chunk_block : blocks) {
+        const BLOCK_RECORDS& block = *chunk_block;
+        for (const ELEMENT_RECORD& element : block.m_elements) {
+            const bool asked = m_options.m_detail ||
+                               (!m_selection.empty() &&
+                                m_selection.matches(block.m_instance, element.m_instance_path
+                                                                          ? *element.m_instance_path
+                                                                          : block.m_instance));
+            if (asked || flagged(element)) {
+                write_element_detail(text.output(), block, element, texts, m_numbers);
+                text.end_piece(asked ? CHUNK_TEXT::SHOWS::LISTED : CHUNK_TEXT::SHOWS::FLAGGED,
+                               element.m_id);
             }
-        }
-        if (shown) {
-            write_element_detail(m_detail.output(), block, element, m_texts, m_numbers);
-            ++m_detailed;
         }
     }
 }
 
-void TEXT_REPORT::finish(const REPORT_MODEL& model)
+void TEXT_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     write_summary(model);
-    write_detail_note();
-    m_detail.copy_to(m_output);
+    write_detail_note(body);
+    body.copy_to(m_output);
 }
 
 void TEXT_REPORT::write_summary(const REPORT_MODEL& model)
@@ -310,29 +306,32 @@ void TEXT_REPORT::write_summary(const REPORT_MODEL& model)
     write_errors(m_output, model);
 }
 
-void TEXT_REPORT::write_detail_note()
+void TEXT_REPORT::write_detail_note(const REPORT_BODY& body)
 {
-    if (m_detailed == 0) {
+    const std::size_t selected = body.listed();
+    const std::size_t flagged_shown = body.flagged_shown();
+    const std::size_t detailed = selected + flagged_shown;
+    if (detailed == 0) {
         m_output.write("\nNo element detail: --detail shows every element's, --instance PATTERN "
                        "those of some; --format json or csv gives every number exactly.\n");
         return;
     }
-    m_output.print("\nElement detail: {}", plural(m_detailed, "element", "elements"));
+    m_output.print("\nElement detail: {}", plural(detailed, "element", "elements"));
     if (m_options.m_detail) {
         m_output.write(", every one\n");
-    } else if (m_selected_detailed == 0) {
+    } else if (selected == 0) {
         m_output.write(" with an internal error or an overflow\n");
-    } else if (m_flagged_detailed == 0) {
+    } else if (flagged_shown == 0) {
         m_output.write(" that --instance selects\n");
     } else {
         m_output.print(": {} that --instance selects, {} with an internal error or an "
                        "overflow\n",
-                       m_selected_detailed, m_flagged_detailed);
+                       selected, flagged_shown);
     }
-    if (m_flagged_not_detailed != 0) {
+    if (body.flagged_left_out() != 0) {
         m_output.print("  and {} more with an internal error or an overflow, not shown: "
                        "--detail or --instance PATTERN shows them, --format json lists all.\n",
-                       m_flagged_not_detailed);
+                       body.flagged_left_out());
     }
     m_output.put('\n');
 }
