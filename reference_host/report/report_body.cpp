@@ -31,7 +31,7 @@ void REPORT_BODY::add(CHUNK_TEXT& text)
         }
         if (shown && piece.m_end > begin) {
             REPORT_OUTPUT& output = target();
-            if (!chunk_begun && !m_empty) {
+            if (!chunk_begun && !m_empty && !m_rules.m_separator.empty()) {
                 output.write(m_rules.m_separator);
             }
             chunk_begun = true;
