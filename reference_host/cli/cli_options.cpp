@@ -18,6 +18,7 @@
 #include "reference_host/cli/option_checks.h"
 #include "reference_host/cli/report_cli_options.h"
 #include "reference_host/design/design_reader.h"
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
 
@@ -50,12 +51,30 @@ std::optional<std::string> unknown_option(const CLI::App& app)
     return std::nullopt;
 }
 
+// The long option that `argument` ("--fromat", "--fromat=json") was likely
+// meant to be. A short option is one letter, too short to guess from.
+std::string did_you_mean_option(const CLI::App& app, const std::string& argument)
+{
+    if (argument.rfind("--", 0) != 0) {
+        return std::string();
+    }
+    std::vector<std::string> names;
+    for (const CLI::Option* const option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+    }
+    return did_you_mean(std::string_view(argument).substr(0, argument.find('=')),
+                        {names.begin(), names.end()});
+}
+
 // What is wrong with the command line, in the words of the design's
 // messages. CLI11's own text stands where it reads well already.
 std::string command_line_problem(const CLI::App& app, const CLI::ParseError& error)
 {
     if (const std::optional<std::string> option = unknown_option(app)) {
-        return fmt::format("unknown option \"{}\"", readable_text(*option));
+        return fmt::format("unknown option \"{}\"{}", readable_text(*option),
+                           did_you_mean_option(app, *option));
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         return fmt::format("DESIGN is required: a design file, or {} for the standard input",

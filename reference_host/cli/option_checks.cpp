@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 
 namespace pe_kv_host {
@@ -35,8 +36,8 @@ CLI::Validator one_of(std::vector<std::string> names, std::string what)
             if (std::find(names.begin(), names.end(), value) != names.end()) {
                 return std::string();
             }
-            return fmt::format("unknown {} \"{}\"; expected one of: {}", what, readable_text(value),
-                               fmt::join(names, ", "));
+            return fmt::format("unknown {} \"{}\"{}", what, readable_text(value),
+                               unknown_name_choices(value, {names.begin(), names.end()}));
         },
         "");
 }

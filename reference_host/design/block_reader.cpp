@@ -8,6 +8,7 @@
 #include "reference_host/design/element_reader.h"
 #include "reference_host/design/exact_list.h"
 #include "reference_host/json/json_error.h"
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 
 namespace pe_kv_host {
@@ -19,8 +20,8 @@ ELEMENT_CLASS read_class(JSON_VALUE value)
     const std::string_view name = value.string();
     const std::optional<ELEMENT_CLASS> element_class = element_class_from_name(name);
     if (!element_class) {
-        value.fail(fmt::format("unknown element class \"{}\"; expected one of: {}",
-                               readable_text(name), element_class_names()));
+        value.fail(fmt::format("unknown element class \"{}\"{}", readable_text(name),
+                               unknown_name_choices(name, element_class_names())));
     }
     return *element_class;
 }

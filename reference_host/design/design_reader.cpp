@@ -11,6 +11,7 @@
 #include "reference_host/design/element_reader.h"
 #include "reference_host/design/exact_list.h"
 #include "reference_host/json/json_error.h"
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 
 namespace pe_kv_host {
@@ -29,13 +30,13 @@ int read_format_version(JSON_VALUE value)
 
 template <class UNIT>
 UNIT read_unit(JSON_VALUE value, std::optional<UNIT> (*from_name)(std::string_view) noexcept,
-               const std::string& names, const char* what)
+               const std::vector<std::string_view>& names, const char* what)
 {
     const std::string_view name = value.string();
     const std::optional<UNIT> unit = from_name(name);
     if (!unit) {
-        value.fail(fmt::format("unknown {} unit \"{}\"; expected one of: {}", what,
-                               readable_text(name), names));
+        value.fail(fmt::format("unknown {} unit \"{}\"{}", what, readable_text(name),
+                               unknown_name_choices(name, names)));
     }
     return *unit;
 }

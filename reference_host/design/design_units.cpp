@@ -40,14 +40,13 @@ std::optional<UNIT> from_name(const std::array<UNIT_INFO<UNIT>, COUNT>& units,
 }
 
 template <class UNIT, std::size_t COUNT>
-std::string names(const std::array<UNIT_INFO<UNIT>, COUNT>& units)
+std::vector<std::string_view> names(const std::array<UNIT_INFO<UNIT>, COUNT>& units)
 {
-    std::string text;
+    std::vector<std::string_view> names;
     for (const UNIT_INFO<UNIT>& unit : units) {
-        text += text.empty() ? "" : ", ";
-        text += unit.m_name;
+        names.emplace_back(unit.m_name);
     }
-    return text;
+    return names;
 }
 
 } // namespace
@@ -77,12 +76,12 @@ std::optional<VOLTAGE_UNIT> voltage_unit_from_name(std::string_view name) noexce
     return from_name(VOLTAGE_UNITS, name);
 }
 
-std::string power_unit_names()
+std::vector<std::string_view> power_unit_names()
 {
     return names(POWER_UNITS);
 }
 
-std::string voltage_unit_names()
+std::vector<std::string_view> voltage_unit_names()
 {
     return names(VOLTAGE_UNITS);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pe_kv_host {
 
@@ -48,8 +49,8 @@ int unit_exponent(POWER_UNIT unit) noexcept;
 
 std::optional<POWER_UNIT> power_unit_from_name(std::string_view name) noexcept;
 std::optional<VOLTAGE_UNIT> voltage_unit_from_name(std::string_view name) noexcept;
-// Every unit's name, as a message lists them: "W, mW, uW, nW".
-std::string power_unit_names();
-std::string voltage_unit_names();
+// Every unit's name, in the order that a message lists them: "W", "mW", "uW", "nW".
+std::vector<std::string_view> power_unit_names();
+std::vector<std::string_view> voltage_unit_names();
 
 } // namespace pe_kv_host

@@ -84,12 +84,11 @@ std::optional<ELEMENT_CLASS> element_class_for_top_level_kind(std::int32_t top_l
     return std::nullopt;
 }
 
-std::string element_class_names()
+std::vector<std::string_view> element_class_names()
 {
-    std::string names;
+    std::vector<std::string_view> names;
     for (const ELEMENT_CLASS_INFO& info : CLASSES) {
-        names += names.empty() ? "" : ", ";
-        names += info.m_name;
+        names.emplace_back(info.m_name);
     }
     return names;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/grx_dag_node.h"
 #include "host/grx_micro_tnodes_enum.h"
@@ -59,7 +60,7 @@ inline const char* element_class_name(ELEMENT_CLASS element_class) noexcept
 std::optional<ELEMENT_CLASS> element_class_from_name(std::string_view name) noexcept;
 // The class that models a block of `top_level_kind`, if any does.
 std::optional<ELEMENT_CLASS> element_class_for_top_level_kind(std::int32_t top_level_kind) noexcept;
-// The names of every class, as a message lists them: "PE_KV_VOSKA3, ...".
-std::string element_class_names();
+// The names of every class, in the order that a message lists them.
+std::vector<std::string_view> element_class_names();
 
 } // namespace pe_kv_host

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
 
 namespace pe_kv_host {
@@ -32,9 +33,9 @@ std::size_t JSON_FIELDS::claim(std::string_view key, SET& given, const JSON_PATH
     const auto found = std::find(m_names.begin(), m_names.end(), key);
     if (found == m_names.end()) {
         fail_at(member_path, key_place,
-                fmt::format("unknown field \"{}\"{}; expected one of: {}", readable_text(key),
+                fmt::format("unknown field \"{}\"{}{}", readable_text(key),
                             m_in_what.empty() ? std::string() : " in " + m_in_what,
-                            fmt::join(m_names, ", ")));
+                            unknown_name_choices(key, m_names)));
     }
     const auto field = static_cast<std::size_t>(found - m_names.begin());
     if (has(given, field)) {

@@ -8,263 +8,113 @@
 
 #include "reference_host/report/html_assets.h"
 #include "reference_host/report/html_text.h"
+#include "reference_host/report/people_summary.h"
 #include "reference_host/report/svg_charts.h"
 
 namespace pe_kv_host {
 
 namespace {
 
-std::string number_cell(const std::string& text)
+std::string cell_html(const SUMMARY_CELL& cell)
 {
-    return "<td class=\"number\">" + text + "</td>";
+    std::string html;
+    for (const SUMMARY_PIECE& piece : cell.m_pieces) {
+        html += piece.m_foreign ? html_text(piece.m_text, piece.m_limit, piece.m_cut)
+                                : html_text(piece.m_text);
+    }
+    return html;
 }
 
-std::string heading_cells(const std::vector<std::string>& headings, std::size_t numbers_from)
+void write_heading(REPORT_OUTPUT& output, const SUMMARY_HEADING& heading)
 {
-    std::string cells;
-    for (std::size_t column = 0; column < headings.size(); ++column) {
-        cells += column >= numbers_from ? "<th class=\"number\">" : "<th>";
-        cells += headings[column] + "</th>";
-    }
-    return cells;
-}
-
-// The columns of a table of power sums after those that name the row, as
-// the text report lays them out: the counts of powers left out only in a
-// run that left some out.
-class POWER_CELLS
-{
-public:
-    POWER_CELLS(const REPORT_MODEL& model, const READABLE_NUMBERS& numbers)
-        : m_numbers(numbers), m_total(model.total()), m_left_out(model.total().m_left_out != 0),
-          m_overflowed(model.total().m_overflowed != 0)
-    {}
-
-    std::vector<std::string> headings(std::vector<std::string> naming) const
-    {
-        if (m_left_out) {
-            naming.emplace_back("left out");
-        }
-        if (m_overflowed) {
-            naming.emplace_back("overflowed");
-        }
-        for (const char* heading : {"before", "after", "change", "share"}) {
-            naming.emplace_back(heading);
-        }
-        return naming;
-    }
-
-    std::string cells(const POWER_TOTAL& power) const
-    {
-        std::string cells;
-        if (m_left_out) {
-            cells += number_cell(std::to_string(power.m_left_out));
-        }
-        if (m_overflowed) {
-            cells += number_cell(std::to_string(power.m_overflowed));
-        }
-        cells += number_cell(m_numbers.power(power.m_before));
-        cells += number_cell(m_numbers.power(power.m_after));
-        cells += number_cell(m_numbers.change(power.m_after - power.m_before));
-        cells += number_cell(READABLE_NUMBERS::share(power.m_after, m_total.m_after));
-        return cells;
-    }
-
-private:
-    const READABLE_NUMBERS& m_numbers;
-    const POWER_TOTAL& m_total;
-    bool m_left_out;
-    bool m_overflowed;
-};
-
-void write_heading(REPORT_OUTPUT& output, const REPORT_MODEL& model)
-{
-    const REPORT_HEADING& heading = model.heading();
-    const DESIGN_UNITS& units = heading.m_units;
-    const auto unit = [](const char* name, bool declared) {
-        return fmt::format("{}, {}", name,
-                           declared ? "as the design declares"
-                                    : "assumed: the design declares none");
-    };
     output.print("<header>\n<h1>Power report: {}</h1>\n<table class=\"heading\">\n",
                  html_text(heading.m_design_file));
-    const auto line = [&output](const char* label, const std::string& value) {
-        output.print("<tr><th>{}</th><td>{}</td></tr>\n", label, value);
-    };
-    line("design", html_text(heading.m_design_file));
-    if (heading.m_description) {
-        line("description", html_text(*heading.m_description));
+    for (const SUMMARY_HEADING_LINE& line : heading.m_lines) {
+        output.print("<tr><th>{}</th><td>{}</td></tr>\n", html_text(line.m_label),
+                     cell_html(line.m_value));
     }
-    line("program", fmt::format("pe-kv-host {}", program_version()));
-    line("power unit", unit(unit_name(units.power()), units.m_power.has_value()));
-    line("voltage unit", unit(unit_name(units.voltage()), units.m_voltage.has_value()));
-    line("toggle rates", "transitions per second (tr/s), twice the clock frequency");
-    line("elements", fmt::format("{} in {} block{}", model.element_count(), model.block_count(),
-                                 model.block_count() == 1 ? "" : "s"));
-    output.write("</table>\n</header>\n");
+    output.print("<tr><th>program</th><td>{}</td></tr>\n</table>\n</header>\n",
+                 html_text(heading.m_program));
 }
 
-void write_counts(REPORT_OUTPUT& output, const REPORT_MODEL& model)
+const char* row_class(SUMMARY_ROW_KIND kind) noexcept
 {
-    output.print("<h2>Elements by class and status</h2>\n<table id=\"counts\">\n<tr>{}</tr>\n",
-                 heading_cells({"class", "elements", status_text(ELEMENT_STATUS::OK),
-                                status_text(ELEMENT_STATUS::INTERNAL_ERROR),
-                                status_text(ELEMENT_STATUS::SKIPPED)},
-                               1));
-    for (const ELEMENT_CLASS_INFO& info : element_classes()) {
-        std::string row = fmt::format("<tr><td>{}</td>{}", info.m_name,
-                                      number_cell(std::to_string(model.count(info.m_class))));
-        for (std::size_t status = 0; status < ELEMENT_STATUS_COUNT; ++status) {
-            row += number_cell(std::to_string(model.count(info.m_class, ELEMENT_STATUS(status))));
+    switch (kind) {
+    case SUMMARY_ROW_KIND::PLAIN:
+        break;
+    case SUMMARY_ROW_KIND::TOTAL:
+        return " class=\"total\"";
+    case SUMMARY_ROW_KIND::FLAGGED:
+        return " class=\"flagged\"";
+    }
+    return "";
+}
+
+const char* cell_class(const SUMMARY_COLUMN& column) noexcept
+{
+    return column.m_number ? " class=\"number\"" : (column.m_message ? " class=\"error\"" : "");
+}
+
+// The table's chart, drawn before it, if it has one.
+std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
+                     const READABLE_NUMBERS& numbers)
+{
+    if (table.m_id == "rails") {
+        return rail_chart(model, numbers);
+    }
+    if (table.m_id == "classes") {
+        std::vector<SHARE_BAR> classes;
+        for (const ELEMENT_CLASS_INFO& info : element_classes()) {
+            classes.push_back(SHARE_BAR{info.m_name, model.class_total(info.m_class)});
         }
-        output.write(row + "</tr>\n");
+        return fmt::format(
+            "<figure><figcaption>By class, after the scaling</figcaption>\n{}</figure>\n",
+            share_chart("class-chart", "Power by class", classes, model.total(), numbers));
     }
-    std::string total = fmt::format("<tr class=\"total\"><td>total</td>{}",
-                                    number_cell(std::to_string(model.element_count())));
-    for (std::size_t status = 0; status < ELEMENT_STATUS_COUNT; ++status) {
-        total += number_cell(std::to_string(model.count(ELEMENT_STATUS(status))));
+    if (table.m_id == "blocks") {
+        std::vector<SHARE_BAR> blocks;
+        for (const BLOCK_TOTAL& block : model.highest_blocks()) {
+            blocks.push_back(SHARE_BAR{block.m_instance, block.m_power});
+        }
+        const OTHER_BLOCKS& others = model.other_blocks();
+        if (others.m_blocks != 0) {
+            blocks.push_back(
+                SHARE_BAR{fmt::format("{} more blocks", others.m_blocks), others.m_power});
+        }
+        return fmt::format(
+            "<figure><figcaption>By block, highest first</figcaption>\n{}</figure>\n",
+            share_chart("block-chart", "Power by block", blocks, model.total(), numbers));
     }
-    output.write(total + "</tr>\n</table>\n");
+    return {};
 }
 
-void write_left_out_note(REPORT_OUTPUT& output, const POWER_TOTAL& total)
+void write_table(REPORT_OUTPUT& output, const SUMMARY_TABLE& table, const std::string& chart)
 {
-    if (total.m_left_out != 0) {
-        output.print("<p class=\"warning\">The sums leave out {} power{} whose scaling did not "
-                     "complete: an element that failed, or was skipped, first.</p>\n",
-                     total.m_left_out, total.m_left_out == 1 ? "" : "s");
-    }
-    if (total.m_overflowed != 0) {
-        output.print("<p class=\"warning\">The sums leave out {} power{} whose scaling "
-                     "overflowed: beyond the range of a double.</p>\n",
-                     total.m_overflowed, total.m_overflowed == 1 ? "" : "s");
-    }
-    if (total.sum_overflowed()) {
-        output.write("<p class=\"warning\">A sum shown as overflow is beyond the range of a "
-                     "double.</p>\n");
-    }
-}
-
-void write_rails(REPORT_OUTPUT& output, const REPORT_MODEL& model, const POWER_CELLS& power,
-                 const READABLE_NUMBERS& numbers)
-{
-    output.write("<h2>Power per rail, before and after the VID-max scaling</h2>\n");
-    if (model.rail_totals().empty()) {
-        output.write("<p class=\"note\">None: no element gives a power.</p>\n");
+    output.print("<h2>{}</h2>\n", html_text(table.m_title));
+    if (table.m_rows.empty()) {
+        output.print("<p class=\"note\">{}</p>\n", html_text(table.m_empty));
         return;
     }
-    output.write(rail_chart(model, numbers));
-    output.print("<table id=\"rails\">\n<tr>{}</tr>\n",
-                 heading_cells(power.headings({"rail", "elements"}), 0));
-    for (const RAIL_TOTAL& rail : model.rail_totals()) {
-        output.print("<tr>{}{}{}</tr>\n", number_cell(std::to_string(rail.m_rail)),
-                     number_cell(std::to_string(rail.m_power.m_elements)),
-                     power.cells(rail.m_power));
+    output.write(chart);
+    output.print("<table id=\"{}\">\n<tr>", table.m_id);
+    for (const SUMMARY_COLUMN& column : table.m_columns) {
+        output.print("<th{}>{}</th>", column.m_number ? " class=\"number\"" : "",
+                     html_text(column.m_heading));
     }
-    output.print("<tr class=\"total\"><td>total</td><td></td>{}</tr>\n</table>\n",
-                 power.cells(model.total()));
-    write_left_out_note(output, model.total());
-}
-
-void write_split(REPORT_OUTPUT& output, const REPORT_MODEL& model, const POWER_CELLS& power,
-                 const READABLE_NUMBERS& numbers)
-{
-    output.write("<h2>Power by class and by block</h2>\n<div class=\"charts\">\n");
-    std::vector<SHARE_BAR> classes;
-    for (const ELEMENT_CLASS_INFO& info : element_classes()) {
-        classes.push_back(SHARE_BAR{info.m_name, model.class_total(info.m_class)});
-    }
-    output.print("<figure><figcaption>By class, after the scaling</figcaption>\n{}</figure>\n",
-                 share_chart("class-chart", "Power by class", classes, model.total(), numbers));
-    std::vector<SHARE_BAR> blocks;
-    for (const BLOCK_TOTAL& block : model.highest_blocks()) {
-        blocks.push_back(SHARE_BAR{block.m_instance, block.m_power});
-    }
-    const OTHER_BLOCKS& others = model.other_blocks();
-    if (others.m_blocks != 0) {
-        blocks.push_back(SHARE_BAR{fmt::format("{} more blocks", others.m_blocks), others.m_power});
-    }
-    if (!blocks.empty()) {
-        output.print("<figure><figcaption>By block, highest first</figcaption>\n{}</figure>\n",
-                     share_chart("block-chart", "Power by block", blocks, model.total(), numbers));
-    }
-    output.write("</div>\n");
-    output.print("<table id=\"classes\">\n<tr>{}</tr>\n",
-                 heading_cells(power.headings({"class", "elements"}), 1));
-    for (const ELEMENT_CLASS_INFO& info : element_classes()) {
-        output.print("<tr><td>{}</td>{}{}</tr>\n", info.m_name,
-                     number_cell(std::to_string(model.count(info.m_class))),
-                     power.cells(model.class_total(info.m_class)));
-    }
-    output.print("<tr class=\"total\"><td>total</td>{}{}</tr>\n</table>\n",
-                 number_cell(std::to_string(model.element_count())), power.cells(model.total()));
-    if (model.highest_blocks().empty()) {
-        return;
-    }
-    output.print("<table id=\"blocks\">\n<tr>{}</tr>\n",
-                 heading_cells(power.headings({"block", "class", "elements"}), 2));
-    for (const BLOCK_TOTAL& block : model.highest_blocks()) {
-        output.print("<tr><td>{}</td><td>{}</td>{}{}</tr>\n",
-                     html_text(block.m_instance, SHOWN_NAME_LIMIT, CUT::START),
-                     element_class_name(block.m_class),
-                     number_cell(std::to_string(block.m_elements)), power.cells(block.m_power));
-    }
-    if (others.m_blocks != 0) {
-        output.print("<tr><td>{} more blocks</td><td></td>{}{}</tr>\n", others.m_blocks,
-                     number_cell(std::to_string(others.m_elements)), power.cells(others.m_power));
+    output.write("</tr>\n");
+    for (const SUMMARY_ROW& row : table.m_rows) {
+        output.print("<tr{}>", row_class(row.m_kind));
+        for (std::size_t column = 0; column < row.m_cells.size(); ++column) {
+            output.print("<td{}>{}</td>", cell_class(table.m_columns[column]),
+                         cell_html(row.m_cells[column]));
+        }
+        output.write("</tr>\n");
     }
     output.write("</table>\n");
-}
-
-void write_highest(REPORT_OUTPUT& output, const REPORT_MODEL& model,
-                   const READABLE_NUMBERS& numbers, KIND_TEXTS& texts, std::size_t top)
-{
-    const std::vector<ELEMENT_ROW>& rows = model.highest_elements();
-    const std::size_t shown = std::min(top, rows.size());
-    if (shown == 0) {
-        return;
+    for (const SUMMARY_NOTE& note : table.m_notes) {
+        output.print("<p class=\"{}\">{}</p>\n", note.m_warning ? "warning" : "note",
+                     html_text(note.m_text));
     }
-    output.print(
-        "<h2>The {} highest-power elements{}</h2>\n<table id=\"highest\">\n<tr>{}</tr>\n", shown,
-        shown < model.element_count() ? fmt::format(" of {}", model.element_count())
-                                      : std::string(),
-        heading_cells({"element", "class", "kind", "status", "path", "before", "after", "share"},
-                      5));
-    for (std::size_t rank = 0; rank < shown; ++rank) {
-        const ELEMENT_ROW& row = rows[rank];
-        output.print(
-            "<tr><td>#{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>{}{}{}</tr>\n", row.m_id,
-            element_class_name(row.m_class), html_text(texts(row.m_kind)),
-            status_text(row.m_status), html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START),
-            number_cell(numbers.power(row.m_power.m_before)),
-            number_cell(numbers.power(row.m_power.m_after)),
-            number_cell(READABLE_NUMBERS::share(row.m_power.m_after, model.total().m_after)));
-    }
-    output.write("</table>\n");
-}
-
-void write_errors(REPORT_OUTPUT& output, const REPORT_MODEL& model)
-{
-    if (model.internal_errors() == 0) {
-        return;
-    }
-    output.print("<h2>Internal errors by check: {} element{}</h2>\n<table id=\"errors\">\n"
-                 "<tr><th class=\"number\">elements</th><th class=\"number\">first</th>"
-                 "<th>operation</th><th>check</th></tr>\n",
-                 model.internal_errors(), model.internal_errors() == 1 ? "" : "s");
-    for (const ERROR_GROUP& group : model.error_groups()) {
-        output.print("<tr class=\"flagged\">{}{}<td>{}</td><td class=\"error\">{}: {}:{}: {}</td>"
-                     "</tr>\n",
-                     number_cell(std::to_string(group.m_count)),
-                     number_cell(fmt::format("#{}", group.m_first_id)),
-                     operation_name(group.m_operation), html_text(group.m_module),
-                     html_text(group.m_file), group.m_line, html_text(group.m_message));
-    }
-    if (model.other_errors() != 0) {
-        output.print("<tr class=\"flagged\">{}<td></td><td></td><td>other checks</td></tr>\n",
-                     number_cell(std::to_string(model.other_errors())));
-    }
-    output.write("</table>\n");
 }
 
 // A row of the table of elements; `error` when the element has one.
@@ -298,31 +148,19 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
 
 HTML_REPORT::HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
                          const DESIGN_UNITS& units)
-    : m_output(output), m_options(options), m_selection(options.m_instances),
+    : m_output(output), m_options(options), m_choice(options),
       m_numbers(options.m_digits, units.power())
 {}
 
 void HTML_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    using SHOWS = CHUNK_TEXT::SHOWS;
     KIND_TEXTS texts;
-    for (const BLOCK_RECORDS* chunk_block : blocks) {
-        const BLOCK_RECORDS& block = *chunk_block;
-        for (const ELEMENT_RECORD& element : block.m_elements) {
-            const bool needs_attention = flagged(element);
-            const bool listed =
-                m_options.m_detail ||
-                (!m_selection.empty() &&
-                 m_selection.matches(block.m_instance, element.m_instance_path
-                                                           ? *element.m_instance_path
-                                                           : block.m_instance));
-            if (listed || needs_attention) {
-                write_row(text.output(), row_of(block, element), element.m_internal_error.get(),
+    for (const BLOCK_RECORDS* block : blocks) {
+        for (const ELEMENT_RECORD& element : block->m_elements) {
+            if (const std::optional<CHUNK_TEXT::SHOWS> shows = m_choice.listing(*block, element)) {
+                write_row(text.output(), row_of(*block, element), element.m_internal_error.get(),
                           m_numbers, texts);
-                text.end_piece(!listed           ? SHOWS::FLAGGED
-                               : needs_attention ? SHOWS::LISTED_FLAGGED
-                                                 : SHOWS::LISTED,
-                               element.m_id);
+                text.end_piece(*shows, element.m_id);
             }
         }
     }
@@ -341,16 +179,11 @@ void HTML_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
 
 void HTML_REPORT::write_summary(const REPORT_MODEL& model)
 {
-    write_heading(m_output, model);
-    write_counts(m_output, model);
-    const POWER_CELLS power(model, m_numbers);
-    write_rails(m_output, model, power, m_numbers);
-    // Without a power there is nothing to split.
-    if (!model.rail_totals().empty()) {
-        write_split(m_output, model, power, m_numbers);
-        write_highest(m_output, model, m_numbers, m_texts, m_options.m_top);
+    const PEOPLE_SUMMARY summary(model, m_options, m_numbers, m_texts);
+    write_heading(m_output, summary.heading());
+    for (const SUMMARY_TABLE& table : summary.tables()) {
+        write_table(m_output, table, chart_of(table, model, m_numbers));
     }
-    write_errors(m_output, model);
 }
 
 void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& body)
@@ -359,10 +192,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& bo
     std::vector<const ELEMENT_ROW*> highest;
     if (!m_options.m_detail) {
         for (const ELEMENT_ROW& row : model.highest_elements()) {
-            const bool spooled =
-                body.is_flagged_shown(row.m_id) ||
-                (!m_selection.empty() && m_selection.matches(row.m_block, row.m_path));
-            if (!spooled) {
+            if (!body.is_flagged_shown(row.m_id) && !m_choice.asked(row.m_block, row.m_path)) {
                 highest.push_back(&row);
             }
         }
@@ -374,13 +204,15 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& bo
     } else {
         m_output.print("{} of {} elements: the {} highest-power", rows, model.element_count(),
                        model.highest_elements().size());
+        const std::size_t flagged = body.flagged_shown();
         if (body.flagged() != 0) {
-            m_output.print(", {} with an internal error or an overflow{}", body.flagged_shown(),
-                           body.flagged_shown() < body.flagged()
-                               ? fmt::format(" (the first of {})", body.flagged())
-                               : std::string());
+            m_output.print(
+                ", {} with an internal error or an overflow{}", flagged,
+                body.flagged_left_out() != 0
+                    ? fmt::format(" (the first of {})", flagged + body.flagged_left_out())
+                    : std::string());
         }
-        if (!m_selection.empty()) {
+        if (m_choice.has_selection()) {
             m_output.write(", those that --instance selects");
         }
         m_output.write(". --detail lists every element; the JSON and CSV reports hold every "

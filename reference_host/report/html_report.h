@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "reference_host/design/design_units.h"
-#include "reference_host/report/instance_selection.h"
+#include "reference_host/report/element_choice.h"
 #include "reference_host/report/kind_texts.h"
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_options.h"
@@ -18,18 +18,18 @@ namespace pe_kv_host {
 // split by class and by block, the highest elements, and a table of
 // elements that the reader sorts and filters, internal errors and overflows
 // highlighted. To stay light on a large design the table holds the
-// REPORT_MODEL::LISTED_ELEMENTS highest elements, the first
-// FLAGGED_ROWS elements that need attention and those that --instance
-// selects, or every element with --detail; a note says which.
+// REPORT_MODEL::LISTED_ELEMENTS highest elements and those that
+// ELEMENT_CHOICE lists, or every element with --detail; a note says which.
 class HTML_REPORT : public REPORT_WRITER
 {
 public:
-    static constexpr std::size_t FLAGGED_ROWS = 1000;
-
     HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
     // The table's rows follow the summary.
-    BODY_RULES body_rules() const override { return BODY_RULES{true, "", FLAGGED_ROWS}; }
+    BODY_RULES body_rules() const override
+    {
+        return BODY_RULES{true, "", ELEMENT_CHOICE::FLAGGED_LIMIT};
+    }
     void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
     void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
@@ -39,7 +39,7 @@ private:
 
     REPORT_OUTPUT& m_output;
     REPORT_OPTIONS m_options;
-    INSTANCE_SELECTION m_selection;
+    ELEMENT_CHOICE m_choice;
     READABLE_NUMBERS m_numbers;
     KIND_TEXTS m_texts;
 };

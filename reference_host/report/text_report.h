@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "reference_host/design/design_units.h"
-#include "reference_host/report/instance_selection.h"
+#include "reference_host/report/element_choice.h"
 #include "reference_host/report/kind_texts.h"
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_options.h"
@@ -17,20 +17,19 @@ namespace pe_kv_host {
 // a total, the subtotals per class and per block, the highest elements, the
 // internal errors by check), then the detail of the elements that need it:
 // those with an internal error or an overflowed power, those that
-// --instance selects, or all with --detail. Every text of the design or of
-// the run is shown with its control characters escaped and cut to a
-// readable length (shown_text).
+// --instance selects, or all with --detail (ELEMENT_CHOICE). Every text of
+// the design or of the run is shown with its control characters escaped and
+// cut to a readable length (shown_text).
 class TEXT_REPORT : public REPORT_WRITER
 {
 public:
-    // The most elements with an internal error or an overflow whose detail
-    // the report shows unless asked: the errors by check sum the rest up.
-    static constexpr std::size_t FLAGGED_DETAIL_LIMIT = 100;
-
     TEXT_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
     // The detail follows the summary.
-    BODY_RULES body_rules() const override { return BODY_RULES{true, "", FLAGGED_DETAIL_LIMIT}; }
+    BODY_RULES body_rules() const override
+    {
+        return BODY_RULES{true, "", ELEMENT_CHOICE::FLAGGED_LIMIT};
+    }
     void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
     void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
@@ -40,7 +39,7 @@ private:
 
     REPORT_OUTPUT& m_output;
     REPORT_OPTIONS m_options;
-    INSTANCE_SELECTION m_selection;
+    ELEMENT_CHOICE m_choice;
     READABLE_NUMBERS m_numbers;
     KIND_TEXTS m_texts;
 };

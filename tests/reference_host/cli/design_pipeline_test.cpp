@@ -259,8 +259,10 @@ TEST(DesignPipeline, StopsAtTheWholeRunsFirstInternalError)
         designs.emplace_back(test.m_name, design_of(test.m_faults));
     }
     designs.emplace_back("a generated design", generated_design(11, 300));
-    for (const auto& [name, text] : designs) {
-        SCOPED_TRACE(name);
+    for (const auto& design : designs) {
+        // A structured binding cannot be captured by the lambdas below in C++17.
+        const std::string& text = design.second;
+        SCOPED_TRACE(design.first);
         const STOP expected = stop_of([&] { whole_run(text, false); });
         ASSERT_NE(expected.m_error, "completed");
         for (const CUT& cut : CUTS) {

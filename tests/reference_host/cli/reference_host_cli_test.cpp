@@ -181,7 +181,6 @@ const char* const GOOD_DESIGN = R"({"format_version": 1, "blocks": [
 // Stands in a row's arguments for the path of GOOD_DESIGN.
 const char* const THE_DESIGN = "@design";
 const char* const REPORT = "pe-kv-host " PE_KV_VERSION " power report\n";
-const char* const BAD_COMMAND_LINE = "pe-kv-host: error: ";
 const char* const HELP_HINT = "Try 'pe-kv-host --help' for more information.\n";
 
 struct COMMAND_LINE
@@ -253,6 +252,18 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: unknown option \"--no-such-option\"\n"},
+    {"misspelt_option",
+     {THE_DESIGN, "--fromat", "json"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unknown option \"--fromat\" (did you mean \"--format\"?)\n"},
+    {"misspelt_option_with_its_value",
+     {THE_DESIGN, "--kep-going=1"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: unknown option \"--kep-going=1\" (did you mean \"--keep-going\"?)\n"},
     {"option_after_double_dash",
      {THE_DESIGN, "--", "-V"},
      std::nullopt,
@@ -271,6 +282,13 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --format: unknown report format \"xml\"; expected one of: text, "},
+    {"misspelt_format",
+     {THE_DESIGN, "--format", "jsno"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --format: unknown report format \"jsno\" (did you mean \"json\"?); "
+     "expected one of: text, json, csv, html\n"},
     {"format_without_value",
      {THE_DESIGN, "--format"},
      std::nullopt,

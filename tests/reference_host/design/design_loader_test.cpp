@@ -445,7 +445,24 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"units_string", "{\"format_version\": 2, \"units\": \"W\", \"blocks\": []}",
                   "/units", 1, "expected the units, an object, found a string"},
         BAD_INPUT{"unknown_root_field", "{\"format_version\": 1, \"block\": []}", "/block", 1,
-                  "unknown field \"block\"; expected one of: format_version, blocks"},
+                  "unknown field \"block\" (did you mean \"blocks\"?); expected one of: "
+                  "format_version, blocks, description, units"},
+        BAD_INPUT{"misspelt_block_field",
+                  HEAD + "{\"instance\": \"a\",\n\"top_level_knd\": 8292}]}",
+                  "/blocks/0/top_level_knd", 2,
+                  "unknown field \"top_level_knd\" (did you mean \"top_level_kind\"?); expected "
+                  "one of: instance, top_level_kind, class, "},
+        BAD_INPUT{"misspelt_class",
+                  HEAD + "{\"instance\": \"a\", \"top_level_kind\": 8292, \"class\": "
+                         "\"PE_KV_ZEEB\"}]}",
+                  "/blocks/0/class", 1,
+                  "unknown element class \"PE_KV_ZEEB\" (did you mean \"PE_KV_ZEB\"?); expected "
+                  "one of: PE_KV_VOSKA3, PE_KV_ZEB, PE_KV_DUV"},
+        BAD_INPUT{"power_unit_in_the_wrong_case",
+                  "{\"format_version\": 2, \"units\": {\"power\": \"mw\"}, \"blocks\": []}",
+                  "/units/power", 1,
+                  "unknown power unit \"mw\" (did you mean \"mW\"?); expected one of: W, mW, uW, "
+                  "nW"},
         BAD_INPUT{"duplicate_field", "{\"format_version\": 1, \"blocks\": [], \"blocks\": []}",
                   "/blocks", 1, "duplicate field \"blocks\""},
         BAD_INPUT{"blocks_object", "{\"format_version\": 1, \"blocks\": {}}", "/blocks", 1,

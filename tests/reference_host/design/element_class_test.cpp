@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,8 @@ TEST(ElementClass, EachRowNamesConstructsAndDrivesItsOwnClass)
     EXPECT_FALSE(element_class_for_top_level_kind(0));
     EXPECT_FALSE(element_class_for_top_level_kind(8332));
     EXPECT_FALSE(element_class_from_name("PE_KV"));
-    EXPECT_EQ(element_class_names(), "PE_KV_VOSKA3, PE_KV_ZEB, PE_KV_DUV");
+    EXPECT_EQ(element_class_names(),
+              (std::vector<std::string_view>{"PE_KV_VOSKA3", "PE_KV_ZEB", "PE_KV_DUV"}));
 }
 
 } // namespace

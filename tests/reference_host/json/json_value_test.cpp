@@ -254,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_VALUE{"fields_unknown",
                   READ::FIELDS,
                   "{\"ports\": [],\n \"port\": 1}",
-                  {"/o/v/port", 2, 2, "unknown field \"port\"; expected one of: kind, ports"}},
+                  {"/o/v/port", 2, 2,
+                   "unknown field \"port\" (did you mean \"ports\"?); expected one of: kind, "
+                   "ports"}},
         BAD_VALUE{"fields_twice",
                   READ::FIELDS,
                   "{\"ports\": [], \"kind\": 1, \"kind\": 2}",

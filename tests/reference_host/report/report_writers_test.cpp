@@ -195,7 +195,7 @@ TEST(ReportWriters, TheTextCutsTheDetailOfManyFailuresAndSaysHowManyMore)
 {
     std::string json = R"({"format_version": 1, "blocks": [{"instance": "top/a",
         "top_level_kind": 8292, "sub_blocks": [)";
-    const std::size_t failing = TEXT_REPORT::FLAGGED_DETAIL_LIMIT + 20;
+    const std::size_t failing = ELEMENT_CHOICE::FLAGGED_LIMIT + 20;
     for (std::size_t index = 0; index < failing; ++index) {
         json += index == 0 ? "" : ",";
         json += R"({"kind": 8324})";
@@ -208,7 +208,7 @@ TEST(ReportWriters, TheTextCutsTheDetailOfManyFailuresAndSaysHowManyMore)
     for (std::size_t at = 0; (at = text.find("\n#", at)) != std::string::npos; ++at) {
         ++sections;
     }
-    EXPECT_EQ(sections, TEXT_REPORT::FLAGGED_DETAIL_LIMIT);
+    EXPECT_EQ(sections, ELEMENT_CHOICE::FLAGGED_LIMIT);
     EXPECT_THAT(text, HasSubstr("and 20 more with an internal error or an overflow, not shown"));
     EXPECT_THAT(text, HasSubstr("Internal errors by check: 120 elements"));
     EXPECT_THAT(text, HasSubstr("       120     #2  annotate_toggle_rate  PE_KV: "));
