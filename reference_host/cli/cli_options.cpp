@@ -149,9 +149,10 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         ->check(integer_from_to(0, std::numeric_limits<int>::max()));
     add_report_options(app, options.m_report);
     app.add_option("--jobs", options.m_jobs,
-                   fmt::format("Run N chunks of the design at once, each on a thread of its own "
-                               "(N from 1 to {}; default: one for each processor that the "
-                               "program may run on); the report is the same for every N",
+                   fmt::format("Run the design on N threads at once, no more than the "
+                               "processors that the program may run on (N from 1 to {}; "
+                               "default: one for each of them); the report is the same for "
+                               "every N",
                                MAX_JOBS))
         ->type_name("N")
         ->check(integer_from_to(1, MAX_JOBS));
