@@ -12,11 +12,13 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/help_formatter.h"
 #include "reference_host/cli/option_checks.h"
 #include "reference_host/cli/report_cli_options.h"
+#include "reference_host/cli/what_if_cli_options.h"
 #include "reference_host/design/design_reader.h"
 #include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
@@ -33,6 +35,12 @@ std::string exit_statuses_help()
         rows.emplace_back(std::to_string(meaning.m_status), meaning.m_meaning);
     }
     return help_section("Exit status", rows);
+}
+
+std::string compare_statuses_help()
+{
+    return help_section(fmt::format("Exit status of {}", COMPARE_COMMAND),
+                        compare_status_meanings());
 }
 
 // The first argument that no option took and that is written as an option,
@@ -107,11 +115,15 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
 {
     CLI::App app(fmt::format("Runs a design through the pe_kv power elements as the engine does, "
                              "and writes the power report. It reads designs of format version {} "
-                             "and writes JSON reports of format version {}.",
-                             DESIGN_FORMAT_VERSION, JSON_REPORT_FORMAT_VERSION),
+                             "and writes JSON reports of format version {}. "
+                             "pe-kv-host {} OLD NEW compares two JSON reports and says what "
+                             "changed, the largest change first (its options: pe-kv-host {} "
+                             "--help); a design file named {} is then given as ./{}.",
+                             DESIGN_FORMAT_VERSION, JSON_REPORT_FORMAT_VERSION, COMPARE_COMMAND,
+                             COMPARE_COMMAND, COMPARE_COMMAND, COMPARE_COMMAND),
                  "pe-kv-host");
     app.formatter(std::make_shared<HELP_FORMATTER>());
-    app.footer(exit_statuses_help());
+    app.footer(exit_statuses_help() + "\n" + compare_statuses_help());
     // The first line is the program, the package and its version, as help2man
     // and packaging tools read it.
     app.set_version_flag(
@@ -148,6 +160,8 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         ->type_name("N")
         ->check(integer_from_to(0, std::numeric_limits<int>::max()));
     add_report_options(app, options.m_report);
+    WHAT_IF_ARGUMENTS what_if;
+    add_what_if_options(app, what_if);
     app.add_option("--jobs", options.m_jobs,
                    fmt::format("Run the design on N threads at once, no more than the "
                                "processors that the program may run on (N from 1 to {}; "
@@ -172,6 +186,15 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
         status = EXIT_STATUS_BAD_INPUT;
         return std::nullopt;
     }
+    std::string problem;
+    std::optional<VOLTAGE_OVERRIDES> overrides = what_if_overrides(what_if, problem);
+    if (!overrides) {
+        fmt::print(stderr, "{}: error: {}\nTry '{} --help' for more information.\n", app.get_name(),
+                   problem, app.get_name());
+        status = EXIT_STATUS_BAD_INPUT;
+        return std::nullopt;
+    }
+    options.m_overrides = std::move(*overrides);
     options.m_format = *report_format_from_name(format);
     return options;
 }

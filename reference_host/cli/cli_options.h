@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_options.h"
 
@@ -24,6 +25,8 @@ struct CLI_OPTIONS
     // the program may run on.
     int m_jobs = 0;
     REPORT_OPTIONS m_report;
+    // The voltages to run with in place of the design's.
+    VOLTAGE_OVERRIDES m_overrides;
 };
 
 // The options of the command line, or none when the run ends here (--help,

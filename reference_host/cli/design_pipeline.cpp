@@ -215,9 +215,12 @@ CHUNK* PIPELINE_RUN::read(CHUNK* chunk)
 CHUNK* PIPELINE_RUN::number(CHUNK* chunk)
 {
     step(READING_THE_DESIGN, chunk, &m_numbered_in_turn, [&] {
-        const std::vector<DESIGN_BLOCK>& blocks = chunk->m_design.m_blocks;
+        std::vector<DESIGN_BLOCK>& blocks = chunk->m_design.m_blocks;
         for (std::size_t index = 0; index < blocks.size(); ++index) {
             m_instances.add(blocks[index], chunk->m_texts[index]);
+            if (m_options.m_on_block) {
+                m_options.m_on_block(blocks[index]);
+            }
             chunk->m_element_count += blocks[index].element_count();
         }
         if (chunk->m_read_error) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "reference_host/cli/pipeline_plan.h"
+#include "reference_host/design/design_block.h"
 #include "reference_host/report/chunk_text.h"
 
 namespace pe_kv_host {
@@ -18,7 +20,8 @@ class REPORT_WRITER;
 //   1. cut (in order): the blocks' bytes, cut out of the file front to back;
 //   2. read (on any thread): each block read on its own and checked;
 //   3. number (in order): the elements numbered, each instance checked to be
-//      new, and the first design error thrown, in the design's order;
+//      new, and the first design error thrown, in the design's order; each
+//      block handed to the options' m_on_block;
 //   4. run and lay out (on any thread): the chunk run through the flow, its
 //      records laid out by the writer;
 //   5. take (in order): the records into the builder, the text into the body.
@@ -46,6 +49,9 @@ public:
         std::size_t m_text_memory_limit = CHUNK_TEXT::DEFAULT_MEMORY_LIMIT;
         // Steps once for every element taken.
         PROGRESS_METER* m_progress = nullptr;
+        // Called on each block once it is read and checked, in the design's
+        // order, before it runs.
+        std::function<void(DESIGN_BLOCK& block)> m_on_block;
     };
 
     explicit DESIGN_PIPELINE(OPTIONS options) : m_options(options) {}

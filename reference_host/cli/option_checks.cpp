@@ -8,6 +8,7 @@
 
 #include "reference_host/json/nearest_name.h"
 #include "reference_host/json/readable_text.h"
+#include "reference_host/report/instance_selection.h"
 
 namespace pe_kv_host {
 
@@ -25,6 +26,18 @@ CLI::Validator integer_from_to(int min, int max)
             }
             value = std::to_string(number);
             return std::string();
+        },
+        "");
+}
+
+CLI::Validator shell_pattern()
+{
+    return CLI::Validator(
+        [](std::string& value) {
+            const std::string fault = INSTANCE_SELECTION::fault(value);
+            return fault.empty() ? fault
+                                 : fmt::format("not a valid pattern, \"{}\": {}",
+                                               readable_text(value), fault);
         },
         "");
 }

@@ -17,6 +17,9 @@ namespace pe_kv_host {
 // the conversion that follows (which would read "010" as octal).
 CLI::Validator integer_from_to(int min, int max);
 
+// A shell pattern for --instance that INSTANCE_SELECTION reads as written.
+CLI::Validator shell_pattern();
+
 // One of `names`, which a message calls `what` ("report format").
 CLI::Validator one_of(std::vector<std::string> names, std::string what);
 

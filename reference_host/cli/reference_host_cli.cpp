@@ -6,12 +6,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
 #include "host/grx_micro_tnodes_enum.h"
 #include "host/msg_debug_log.h"
 #include "reference_host/cli/cli_options.h"
+#include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/design_pipeline.h"
 #include "reference_host/cli/exit_status.h"
@@ -21,6 +23,7 @@
 #include "reference_host/cli/report_destination.h"
 #include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
+#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
@@ -109,9 +112,15 @@ int run(const CLI_OPTIONS& options)
     std::unique_ptr<DESIGN_FILE> design;
     std::unique_ptr<REPORT_WRITER> writer;
     std::unique_ptr<REPORT_BODY> body;
-    REPORT_BUILDER builder(options.m_report.m_top);
+    REPORT_BUILDER builder(options.m_report);
     // The report's writer lays every block out; the model keeps none.
     builder.set_block_sink([](const BLOCK_RECORD&) {});
+    std::optional<VOLTAGE_WHAT_IF> what_if;
+    const auto make_what_if = [&] {
+        if (!options.m_overrides.empty() && !what_if) {
+            what_if.emplace(options.m_overrides, design->reader().units().voltage());
+        }
+    };
     try {
         in_phase(READING_THE_DESIGN, [&] {
             design = open_design_argument(options.m_design);
@@ -127,7 +136,19 @@ int run(const CLI_OPTIONS& options)
         pipeline.m_keep_going = options.m_keep_going;
         pipeline.m_plan = plan;
         pipeline.m_progress = &progress;
+        if (!options.m_overrides.empty()) {
+            // Once the block is read and checked, as a design loaded whole.
+            pipeline.m_on_block = [&](DESIGN_BLOCK& block) {
+                make_what_if();
+                what_if->apply(block);
+            };
+        }
         DESIGN_PIPELINE(pipeline).run(*design, *writer, builder, *body);
+        // Known only once every block is read, and before anything is written.
+        make_what_if();
+        if (what_if) {
+            what_if->check_rails_used();
+        }
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, error.what());
@@ -136,18 +157,35 @@ int run(const CLI_OPTIONS& options)
         progress.finish();
         print_stopped(stopped);
         return EXIT_STATUS_INTERNAL_ERROR;
+    } catch (const WHAT_IF_ERROR& error) {
+        progress.finish();
+        print_diagnostic(stderr, "{0}: error: {1}\nTry '{0} --help' for more information.\n",
+                         PROGRAM, without_controls(error.what()));
+        return EXIT_STATUS_BAD_INPUT;
     }
     // The report's first byte may go to a terminal: the meter is gone first.
     progress.finish();
     timer.done("run");
     const REPORT_MODEL model = in_phase(WRITING_THE_REPORT, [&] {
         builder.set_heading(REPORT_HEADING{design_name(options.m_design),
-                                           design->reader().description(),
-                                           design->reader().units()});
-        REPORT_MODEL finished = builder.finish();
-        writer->finish(finished, *body);
+                                           design->reader().description(), design->reader().units(),
+                                           what_if ? what_if->what_if() : WHAT_IF()});
+        return builder.finish();
+    });
+    // Known only once every element has been matched; the report is not
+    // committed, so nothing is written.
+    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
+        if (selection.m_elements == 0) {
+            print_diagnostic(stderr,
+                             "{}: error: --instance \"{}\" matches no element's instance path "
+                             "or block\n",
+                             PROGRAM, readable_text(selection.m_pattern));
+            return EXIT_STATUS_BAD_INPUT;
+        }
+    }
+    in_phase(WRITING_THE_REPORT, [&] {
+        writer->finish(model, *body);
         target.commit();
-        return finished;
     });
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
@@ -170,6 +208,9 @@ int run(const CLI_OPTIONS& options)
 int run_reference_host(int argc, char** argv)
 {
     secure_standard_streams();
+    if (argc > 1 && std::string_view(argv[1]) == COMPARE_COMMAND) {
+        return run_compare(argc - 1, argv + 1);
+    }
     try {
         int status = EXIT_STATUS_SUCCESS;
         const std::optional<CLI_OPTIONS> options = in_phase(

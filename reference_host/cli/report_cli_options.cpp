@@ -19,10 +19,18 @@ void add_report_options(CLI::App& app, REPORT_OPTIONS& options)
         ->check(integer_from_to(0, std::numeric_limits<int>::max()));
     app.add_option("--instance", options.m_instances,
                    "Also show the detail of the elements whose instance path or block matches "
-                   "PATTERN (shell pattern: *, ?, [...]; a * matches across /); may be repeated")
+                   "PATTERN (shell pattern: *, ?, [...]; a * matches across /), and total "
+                   "them; may be repeated. A pattern that matches no element is an error")
         ->type_name("PATTERN")
+        ->check(shell_pattern())
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--depth", options.m_depth,
+                   fmt::format("Show the dynamic power by hierarchy level down to N levels of "
+                               "the instance paths (default {}; 0: none)",
+                               REPORT_OPTIONS::DEFAULT_DEPTH))
+        ->type_name("N")
+        ->check(integer_from_to(0, static_cast<int>(REPORT_OPTIONS::MAX_DEPTH)));
     app.add_flag("--detail", options.m_detail,
                  "Show the detail of every element (text), list every element (HTML)");
     app.add_option("--digits", options.m_digits,

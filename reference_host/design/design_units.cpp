@@ -66,6 +66,11 @@ int unit_exponent(POWER_UNIT unit) noexcept
     return POWER_UNITS[static_cast<std::size_t>(unit)].m_exponent;
 }
 
+int unit_exponent(VOLTAGE_UNIT unit) noexcept
+{
+    return VOLTAGE_UNITS[static_cast<std::size_t>(unit)].m_exponent;
+}
+
 std::optional<POWER_UNIT> power_unit_from_name(std::string_view name) noexcept
 {
     return from_name(POWER_UNITS, name);

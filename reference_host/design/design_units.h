@@ -46,6 +46,7 @@ const char* unit_name(POWER_UNIT unit) noexcept;
 const char* unit_name(VOLTAGE_UNIT unit) noexcept;
 // The power of ten of the unit in watts or volts: -3 for mW.
 int unit_exponent(POWER_UNIT unit) noexcept;
+int unit_exponent(VOLTAGE_UNIT unit) noexcept;
 
 std::optional<POWER_UNIT> power_unit_from_name(std::string_view name) noexcept;
 std::optional<VOLTAGE_UNIT> voltage_unit_from_name(std::string_view name) noexcept;

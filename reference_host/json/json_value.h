@@ -58,6 +58,12 @@ public:
     float float32();
     bool boolean();
     std::string_view string();
+    // Whether the value is null; a value that is not stays good for a read.
+    bool is_null() noexcept
+    {
+        bool null = false;
+        return m_value.is_null().get(null) == simdjson::SUCCESS && null;
+    }
 
     // Calls on_element(JSON_VALUE) for each element of the array, in order.
     template <class ON_ELEMENT>

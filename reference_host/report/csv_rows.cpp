@@ -27,33 +27,43 @@ bool needs_quotes(std::string_view text) noexcept
 
 } // namespace
 
-void CSV_ROWS::field(std::string_view text)
+void write_csv_field(REPORT_OUTPUT& output, std::string_view text)
 {
     if (!needs_quotes(text)) {
-        m_output.write(text);
+        output.write(text);
         return;
     }
-    m_output.put('"');
+    output.put('"');
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t quote = text.find('"', at);
         const std::size_t end = quote == std::string_view::npos ? text.size() : quote + 1;
-        m_output.write(text.substr(at, end - at));
+        output.write(text.substr(at, end - at));
         if (quote != std::string_view::npos) {
-            m_output.put('"');
+            output.put('"');
         }
         at = end;
     }
-    m_output.put('"');
+    output.put('"');
 }
 
-void CSV_ROWS::number(double value)
+void write_csv_number(REPORT_OUTPUT& output, double value)
 {
     // Exact, in the shortest form that reads back to the same double; a
     // number that is not finite has no cell.
     if (std::isfinite(value)) {
-        char* at = m_output.reserve(32);
-        m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), value));
+        char* at = output.reserve(32);
+        output.commit(fmt::format_to(at, FMT_COMPILE("{}"), value));
     }
+}
+
+void CSV_ROWS::field(std::string_view text)
+{
+    write_csv_field(m_output, text);
+}
+
+void CSV_ROWS::number(double value)
+{
+    write_csv_number(m_output, value);
 }
 
 void CSV_ROWS::block(const BLOCK_RECORDS& block)

@@ -8,6 +8,12 @@
 
 namespace pe_kv_host {
 
+// A field of a CSV text, quoted where it must be (CSV_REPORT says how).
+void write_csv_field(REPORT_OUTPUT& output, std::string_view text);
+// A number exactly, in the shortest form that reads back to the same
+// double; nothing for one that is not finite.
+void write_csv_number(REPORT_OUTPUT& output, double value);
+
 // The rows of the CSV report of blocks, written into an output: a row per
 // rail power of each element, an element without power one row without a
 // rail (CSV_REPORT says how fields are written).

@@ -69,7 +69,7 @@ std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
         }
         return fmt::format(
             "<figure><figcaption>By class, after the scaling</figcaption>\n{}</figure>\n",
-            share_chart("class-chart", "Power by class", classes, model.total(), numbers));
+            share_chart("class-chart", "Dynamic power by class", classes, model.total(), numbers));
     }
     if (table.m_id == "blocks") {
         std::vector<SHARE_BAR> blocks;
@@ -79,11 +79,11 @@ std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
         const OTHER_BLOCKS& others = model.other_blocks();
         if (others.m_blocks != 0) {
             blocks.push_back(
-                SHARE_BAR{fmt::format("{} more blocks", others.m_blocks), others.m_power});
+                SHARE_BAR{fmt::format("{} more blocks", others.m_blocks), others.m_power, true});
         }
         return fmt::format(
             "<figure><figcaption>By block, highest first</figcaption>\n{}</figure>\n",
-            share_chart("block-chart", "Power by block", blocks, model.total(), numbers));
+            share_chart("block-chart", "Dynamic power by block", blocks, model.total(), numbers));
     }
     return {};
 }
@@ -124,10 +124,13 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
     const POWER_TOTAL& power = row.m_power;
     const bool needs_attention =
         row.m_status == ELEMENT_STATUS::INTERNAL_ERROR || power.m_overflowed != 0;
-    // An overflowed power is beyond every number: it sorts above them.
+    // An overflowed power is beyond every number: it sorts above them (1e999
+    // reads as infinite, and says no "inf" to a reader); one
+    // not scaled has no number, and sorts below them.
     const std::string after =
-        power.m_overflowed != 0
-            ? "<td class=\"number\" data-v=\"Infinity\">overflow</td>"
+        power.m_overflowed != 0 ? "<td class=\"number\" data-v=\"1e999\">overflow</td>"
+        : power.m_left_out != 0
+            ? "<td class=\"number\" data-v=\"\">not scaled</td>"
             : fmt::format("<td class=\"number\" data-v=\"{}\">{}</td>", exact_number(power.m_after),
                           numbers.power(power.m_after));
     output.print(
@@ -136,8 +139,8 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
         "<td class=\"number\" data-v=\"{}\">{}</td>{}<td class=\"error\">{}</td></tr>\n",
         needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
         html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START), element_class_name(row.m_class),
-        html_text(texts(row.m_kind)), status_text(row.m_status), exact_number(power.m_before),
-        numbers.power(power.m_before), after,
+        html_text(texts(row.m_kind)), status_text(row.m_status), exact_number(power.m_known_before),
+        numbers.power(power.m_known_before), after,
         error == nullptr ? std::string()
                          : fmt::format("{}: {}: {}:{}: {}", operation_name(error->m_operation),
                                        html_text(error->m_module), html_text(error->m_file),

@@ -15,6 +15,11 @@ public:
     explicit INSTANCE_SELECTION(std::vector<std::string> patterns) : m_patterns(std::move(patterns))
     {}
 
+    // Why `pattern` is not a pattern that a shell reads as its writer
+    // meant (a [ never closed, a lone \ at its end, nothing at all), or
+    // nothing when it is one.
+    static std::string fault(std::string_view pattern);
+
     bool empty() const noexcept { return m_patterns.empty(); }
     bool matches(const std::string& block, const std::string& path) const noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "reference_host/report/json_members.h"
 #include "reference_host/report/json_writer.h"
 #include "reference_host/report/kind_texts.h"
 
@@ -186,43 +187,61 @@ void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, std::string_vi
     json.end_object();
 }
 
-void write_program(JSON_WRITER& json)
+void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
 {
-    json.literal_key("program");
-    json.begin_object();
-    json.literal_key("name");
-    json.value("pe-kv-host");
-    json.literal_key("version");
-    json.value(program_version());
-    json.end_object();
-}
-
-void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
-{
-    json.literal_key("design");
-    json.begin_object();
-    json.literal_key("file");
-    json.value(heading.m_design_file);
-    json.literal_key("description");
-    json.value(heading.m_description);
-    const DESIGN_UNITS& units = heading.m_units;
-    json.literal_key("units");
-    json.begin_object();
-    json.literal_key("power");
-    json.value(unit_name(units.power()));
-    json.literal_key("voltage");
-    json.value(unit_name(units.voltage()));
-    json.literal_key("toggle_rate");
-    json.value("Mtr/s");
-    json.literal_key("assumed");
+    json.literal_key("hierarchy_depth");
+    json.value(model.hierarchy_depth());
+    json.literal_key("hierarchy");
     json.begin_array();
-    if (!units.m_power) {
-        json.value("power");
-    }
-    if (!units.m_voltage) {
-        json.value("voltage");
+    for (const HIERARCHY_NODE& node : model.hierarchy()) {
+        json.begin_object();
+        json.literal_key("path");
+        json.value(node.m_path);
+        json.literal_key("depth");
+        json.value(node.m_depth);
+        json.literal_key("parent");
+        if (node.m_parent == HIERARCHY_NODE::NO_PARENT) {
+            json.null();
+        } else {
+            json.value(node.m_parent);
+        }
+        part_members(json, node.m_elements, node.m_internal_errors, node.m_power);
+        json.end_object();
     }
     json.end_array();
+}
+
+void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
+{
+    json.literal_key("selections");
+    json.begin_array();
+    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
+        json.begin_object();
+        json.literal_key("pattern");
+        json.value(selection.m_pattern);
+        part_members(json, selection.m_elements, selection.m_internal_errors, selection.m_power);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+// Only a what-if run has it: the voltages that stood in place of the
+// design's, in its voltage unit.
+void write_what_if(JSON_WRITER& json, const WHAT_IF& what_if)
+{
+    if (what_if.empty()) {
+        return;
+    }
+    json.literal_key("what_if");
+    json.begin_object();
+    json.literal_key("vid_max_voltage");
+    json.value(what_if.m_vid_max);
+    json.literal_key("supplies");
+    json.begin_object();
+    for (const auto& [rail, voltage] : what_if.m_supplies) {
+        json.key(std::to_string(rail));
+        json.value(voltage);
+    }
     json.end_object();
     json.end_object();
 }
@@ -279,16 +298,7 @@ void JSON_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
         m_json.value(total.m_rail);
         m_json.literal_key("elements");
         m_json.value(total.m_power.m_elements);
-        m_json.literal_key("before");
-        m_json.value(total.m_power.m_before);
-        m_json.literal_key("after");
-        m_json.value(total.m_power.m_after);
-        m_json.literal_key("left_out");
-        m_json.value(total.m_power.m_left_out);
-        m_json.literal_key("overflowed");
-        m_json.value(total.m_power.m_overflowed);
-        m_json.literal_key("sum_overflowed");
-        m_json.value(total.m_power.sum_overflowed());
+        sum_members(m_json, total.m_power);
         m_json.end_object();
     }
     m_json.end_array();
@@ -296,8 +306,13 @@ void JSON_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
     m_json.value(model.internal_errors());
     m_json.literal_key("overflows");
     m_json.value(model.overflows());
+    m_json.literal_key("negative_powers");
+    m_json.value(model.negative_powers());
+    write_hierarchy(m_json, model);
+    write_selections(m_json, model);
     write_program(m_json);
     write_design(m_json, model.heading());
+    write_what_if(m_json, model.heading().m_what_if);
     m_json.end_object();
     m_json.end_document();
 }

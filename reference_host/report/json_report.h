@@ -13,7 +13,7 @@ namespace pe_kv_host {
 // The version of the JSON report's format. Version 2 added the power
 // entries' state, the totals' counts of the powers left out, the overflows,
 // the program and the design with its units.
-constexpr int JSON_REPORT_FORMAT_VERSION = 2;
+constexpr int JSON_REPORT_FORMAT_VERSION = 3;
 
 // The report as JSON, for programs and golden files: every element in the
 // design's order, then the totals per rail, the counts, the program and the

@@ -1,8 +1,11 @@
 #include "reference_host/report/people_summary.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
+
+#include "reference_host/report/hierarchy_cut.h"
 
 namespace pe_kv_host {
 
@@ -58,9 +61,35 @@ public:
         naming.emplace_back(m_numbers.power(power.m_before));
         naming.emplace_back(m_numbers.power(power.m_after));
         if (m_change) {
-            naming.emplace_back(m_numbers.change(power.m_after - power.m_before));
+            naming.emplace_back(m_numbers.change(power.m_after - power.m_before, power.m_before));
         }
-        naming.emplace_back(READABLE_NUMBERS::share(power.m_after, m_total.m_after));
+        naming.emplace_back(m_numbers.share(power.m_after, m_total.m_after));
+        return naming;
+    }
+
+    // The same for one element: its before is known even where its after
+    // is not, which says why it is missing.
+    std::vector<SUMMARY_CELL> element_cells(std::vector<SUMMARY_CELL> naming,
+                                            const POWER_TOTAL& power) const
+    {
+        if (m_left_out) {
+            naming.emplace_back(count_text(power.m_left_out));
+        }
+        if (m_overflowed) {
+            naming.emplace_back(count_text(power.m_overflowed));
+        }
+        naming.emplace_back(m_numbers.power(power.m_known_before));
+        const bool after_known = power.m_left_out == 0 && power.m_overflowed == 0;
+        naming.emplace_back(power.m_overflowed != 0 ? std::string("overflow")
+                            : power.m_left_out != 0 ? std::string("not scaled")
+                                                    : m_numbers.power(power.m_after));
+        if (m_change) {
+            naming.emplace_back(
+                after_known ? m_numbers.change(power.m_after - power.m_before, power.m_before)
+                            : std::string("-"));
+        }
+        naming.emplace_back(after_known ? m_numbers.share(power.m_after, m_total.m_after)
+                                        : std::string("-"));
         return naming;
     }
 
@@ -86,6 +115,22 @@ SUMMARY_HEADING heading_of(const REPORT_MODEL& model)
         {"power unit", unit_text(unit_name(units.power()), units.m_power.has_value())});
     summary.m_lines.push_back(
         {"voltage unit", unit_text(unit_name(units.voltage()), units.m_voltage.has_value())});
+    if (const WHAT_IF& what_if = heading.m_what_if; !what_if.empty()) {
+        std::vector<std::string> overrides;
+        if (what_if.m_vid_max) {
+            overrides.push_back(
+                fmt::format("--vid-max {} {}", *what_if.m_vid_max, unit_name(units.voltage())));
+        }
+        for (const auto& [rail, voltage] : what_if.m_supplies) {
+            overrides.push_back(
+                fmt::format("--supply {}={} {}", rail, voltage, unit_name(units.voltage())));
+        }
+        summary.m_lines.push_back(
+            {"what-if", fmt::format("{}, in place of the design's", fmt::join(overrides, ", "))});
+    }
+    summary.m_lines.push_back(
+        {"powers", std::string("dynamic power only, per rail as the design gives it, before and "
+                               "after the VID-max scaling")});
     summary.m_lines.push_back(
         {"toggle rates", std::string("transitions per second (tr/s), twice the clock frequency")});
     summary.m_lines.push_back(
@@ -141,7 +186,7 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
 
 SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
 {
-    SUMMARY_TABLE table{"rails", "Power per rail, before and after the VID-max scaling",
+    SUMMARY_TABLE table{"rails", "Dynamic power per rail, before and after the VID-max scaling",
                         power.columns({{"rail", true}, {"elements", true}})};
     table.m_empty = "none: no element gives a power";
     if (model.rail_totals().empty()) {
@@ -154,12 +199,19 @@ SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
     table.add_row(power.cells({std::string("total"), std::string()}, model.total()),
                   SUMMARY_ROW_KIND::TOTAL);
     table.m_notes = left_out_notes(model.total());
+    if (model.negative_powers() != 0) {
+        table.m_notes.push_back(
+            {fmt::format("{} below zero, summed as given: a stored design may hold them, but no "
+                         "element draws a negative power.",
+                         plural(model.negative_powers(), "power is", "powers are")),
+             true});
+    }
     return table;
 }
 
 SUMMARY_TABLE classes_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
 {
-    SUMMARY_TABLE table{"classes", "Power by class",
+    SUMMARY_TABLE table{"classes", "Dynamic power by class",
                         power.columns({{"class"}, {"elements", true}})};
     for (const ELEMENT_CLASS_INFO& info : element_classes()) {
         table.add_row(power.cells({std::string(info.m_name), count_text(model.count(info.m_class))},
@@ -176,7 +228,7 @@ SUMMARY_TABLE blocks_table(const REPORT_MODEL& model, const POWER_COLUMNS& power
     const std::vector<BLOCK_TOTAL>& blocks = model.highest_blocks();
     SUMMARY_TABLE table{
         "blocks",
-        fmt::format("Power by block, highest first{}",
+        fmt::format("Dynamic power by block, highest first{}",
                     blocks.size() < model.block_count()
                         ? fmt::format(": the {} highest of {}", blocks.size(), model.block_count())
                         : std::string()),
@@ -203,17 +255,68 @@ SUMMARY_TABLE highest_table(const REPORT_MODEL& model, const POWER_COLUMNS& powe
     const std::size_t shown = std::min(top, rows.size());
     SUMMARY_TABLE table{
         "highest",
-        fmt::format("The {} highest-power elements{}", shown,
+        fmt::format("Dynamic power of the {} highest elements{}", shown,
                     shown < model.element_count() ? fmt::format(" of {}", model.element_count())
                                                   : std::string()),
         power.columns({{"element", true}, {"class"}, {"kind"}, {"status"}, {"path"}})};
     for (std::size_t rank = 0; rank < shown; ++rank) {
         const ELEMENT_ROW& row = rows[rank];
-        table.add_row(
-            power.cells({fmt::format("#{}", row.m_id), std::string(element_class_name(row.m_class)),
-                         SUMMARY_CELL::foreign(texts(row.m_kind)),
-                         std::string(status_text(row.m_status)), SUMMARY_CELL::path(row.m_path)},
-                        row.m_power));
+        table.add_row(power.element_cells(
+            {fmt::format("#{}", row.m_id), std::string(element_class_name(row.m_class)),
+             SUMMARY_CELL::foreign(texts(row.m_kind)), std::string(status_text(row.m_status)),
+             SUMMARY_CELL::path(row.m_path)},
+            row.m_power));
+    }
+    return table;
+}
+
+// The hierarchy, each level's children the heaviest first, as many as the
+// options' top, and the rest of them on one line.
+SUMMARY_TABLE hierarchy_table(const REPORT_MODEL& model, const POWER_COLUMNS& power,
+                              std::size_t top)
+{
+    const std::vector<HIERARCHY_NODE>& nodes = model.hierarchy();
+    SUMMARY_TABLE table{"hierarchy",
+                        fmt::format("Dynamic power by hierarchy level, to depth {} (--depth), "
+                                    "heaviest first",
+                                    model.hierarchy_depth()),
+                        power.columns({{"level"}, {"elements", true}})};
+    const double total = model.total().m_after;
+    for (const HIERARCHY_ENTRY& entry : cut_hierarchy(nodes, top)) {
+        SUMMARY_CELL name(std::string(2 * (entry.m_level - 1), ' '));
+        if (entry.m_node != nullptr) {
+            name.m_pieces.emplace_back(entry.m_node->m_path, true, SHOWN_NAME_LIMIT, CUT::START);
+        } else {
+            name.then(plural(entry.m_more, "more level", "more levels"));
+            if (!entry.m_parent.empty()) {
+                name.then(" under ").then_foreign(entry.m_parent);
+            }
+        }
+        SUMMARY_ROW& row = table.add_row(
+            power.cells({std::move(name), count_text(entry.m_elements)}, entry.m_power));
+        row.m_level = entry.m_level;
+        row.m_key = entry.m_node != nullptr ? entry.m_node->m_path : std::string();
+        row.m_power = entry.m_power;
+        row.m_share = share_of(entry.m_power.m_after, total);
+    }
+    return table;
+}
+
+// The sums of what each --instance pattern selects.
+SUMMARY_TABLE selection_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
+{
+    SUMMARY_TABLE table{"selection", "Dynamic power that --instance selects",
+                        power.columns({{"pattern"}, {"elements", true}})};
+    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
+        table.add_row(power.cells(
+            {SUMMARY_CELL::foreign(selection.m_pattern), count_text(selection.m_elements)},
+            selection.m_power));
+    }
+    if (model.selection_totals().size() > 1) {
+        const SELECTION_TOTAL& selected = model.selected_total();
+        table.add_row(power.cells({std::string("any of them"), count_text(selected.m_elements)},
+                                  selected.m_power),
+                      SUMMARY_ROW_KIND::TOTAL);
     }
     return table;
 }
@@ -269,7 +372,10 @@ SUMMARY_ROW& SUMMARY_TABLE::add_row(std::vector<SUMMARY_CELL> cells, SUMMARY_ROW
     if (cells.size() != m_columns.size()) {
         throw std::logic_error("a summary row of another number of cells than columns");
     }
-    return m_rows.emplace_back(SUMMARY_ROW{std::move(cells), kind});
+    SUMMARY_ROW& row = m_rows.emplace_back();
+    row.m_cells = std::move(cells);
+    row.m_kind = kind;
+    return row;
 }
 
 PEOPLE_SUMMARY::PEOPLE_SUMMARY(const REPORT_MODEL& model, const REPORT_OPTIONS& options,
@@ -283,6 +389,12 @@ PEOPLE_SUMMARY::PEOPLE_SUMMARY(const REPORT_MODEL& model, const REPORT_OPTIONS& 
     if (!model.rail_totals().empty()) {
         m_tables.push_back(classes_table(model, changes));
         const POWER_COLUMNS shares(model, numbers, false);
+        if (!model.hierarchy().empty()) {
+            m_tables.push_back(hierarchy_table(model, changes, options.m_top));
+        }
+        if (!model.selection_totals().empty()) {
+            m_tables.push_back(selection_table(model, changes));
+        }
         if (!model.highest_blocks().empty()) {
             m_tables.push_back(blocks_table(model, shares));
         }
@@ -304,6 +416,14 @@ const SUMMARY_TABLE* PEOPLE_SUMMARY::table(const std::string& id) const noexcept
         }
     }
     return nullptr;
+}
+
+std::optional<double> share_of(double part, double whole) noexcept
+{
+    if (whole == 0.0 || !std::isfinite(whole) || !std::isfinite(part)) {
+        return std::nullopt;
+    }
+    return part / whole;
 }
 
 std::string plural(std::size_t count, const char* one, const char* more)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ struct SUMMARY_ROW
 {
     std::vector<SUMMARY_CELL> m_cells;
     SUMMARY_ROW_KIND m_kind = SUMMARY_ROW_KIND::PLAIN;
+    // In a tree of rows (the hierarchy): its level from 1, its path, its
+    // sums and its share of the total after the scaling, as a fraction
+    // (none: no number to show), for a writer that draws the tree.
+    std::size_t m_level = 0;
+    std::string m_key;
+    POWER_TOTAL m_power;
+    std::optional<double> m_share;
 };
 
 struct SUMMARY_NOTE
@@ -139,6 +147,11 @@ private:
     SUMMARY_HEADING m_heading;
     std::vector<SUMMARY_TABLE> m_tables;
 };
+
+// `part` as a fraction of `whole`, divided first so that no product
+// overflows; none where there is no number: a whole of zero, or a part or
+// whole beyond the range of a double.
+std::optional<double> share_of(double part, double whole) noexcept;
 
 // "1 block", "2 blocks".
 std::string plural(std::size_t count, const char* one, const char* more);

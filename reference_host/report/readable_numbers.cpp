@@ -1,5 +1,6 @@
 #include "reference_host/report/readable_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -60,8 +61,14 @@ std::string READABLE_NUMBERS::power(double value) const
     return si_text(value, unit_exponent(m_power_unit), m_digits, "W");
 }
 
-std::string READABLE_NUMBERS::change(double value) const
+std::string READABLE_NUMBERS::change(double value, double scale) const
 {
+    if (value == 0.0 && scale != 0.0 && std::isfinite(scale)) {
+        // The prefix that the scale takes: "0 mW" beside "+98.52 mW".
+        const std::string scaled = si_text(scale, unit_exponent(m_power_unit), 1, "W");
+        const std::size_t unit_at = scaled.rfind(' ');
+        return "0" + scaled.substr(unit_at);
+    }
     return si_text(value, unit_exponent(m_power_unit), m_digits, "W", true);
 }
 
@@ -78,16 +85,29 @@ std::string READABLE_NUMBERS::factor(double value) const
     return fmt::format(FMT_COMPILE("{:.{}g}"), value, m_digits);
 }
 
-std::string READABLE_NUMBERS::share(double part, double whole)
+std::string READABLE_NUMBERS::share(double part, double whole) const
 {
     if (whole == 0.0 || !std::isfinite(whole) || !std::isfinite(part)) {
         return "-";
     }
-    // Three digits tell a large share from another and still show a small
-    // one: 55.3 %, 0.0158 %.
-    std::string text = fmt::format(FMT_COMPILE("{:#.3g}"), 100.0 * part / whole);
-    if (text.find('e') != std::string::npos) {
-        text = fmt::format(FMT_COMPILE("{:.3g}"), 100.0 * part / whole);
+    const double percent = 100.0 * (part / whole);
+    if (!std::isfinite(percent)) {
+        return "-";
+    }
+    // As many places after the point as leave the digits asked for, or the
+    // exponent form for a share too small for places to show.
+    const double size = std::fabs(percent);
+    std::string text;
+    if (size != 0.0 && size < 1e-3) {
+        text = fmt::format(FMT_COMPILE("{:.{}g}"), percent, m_digits);
+    } else {
+        const int whole_digits =
+            size < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(size))) + 1;
+        const int leading_zeros =
+            size != 0.0 && size < 1.0 ? -static_cast<int>(std::floor(std::log10(size))) - 1 : 0;
+        const int places =
+            std::max(0, m_digits - (size < 1.0 && size != 0.0 ? 0 : whole_digits)) + leading_zeros;
+        text = fmt::format(FMT_COMPILE("{:.{}f}"), percent, places);
     }
     return text + " %";
 }

@@ -19,16 +19,19 @@ public:
     // A power in the design's unit: "13.55 mW"; "overflow" for one beyond
     // the range of a double.
     std::string power(double value) const;
-    // The same with its sign, for a change: "+98.52 mW", "-1.000 W", "0 W".
-    std::string change(double value) const;
+    // The same with its sign, for a change: "+98.52 mW", "-1.000 W"; no
+    // change in the prefix of `scale`, the power changed: "0 mW".
+    std::string change(double value, double scale = 0.0) const;
     // A toggle rate, which the elements set in millions of transitions per
     // second: "312.5 Mtr/s".
     std::string toggle_rate(float rate) const;
     // A ratio: "1.129".
     std::string factor(double value) const;
-    // `part` as a percentage of `whole`, to three significant digits:
-    // "55.3 %", "0.0158 %", "100.0 %"; "-" where there is no whole to divide.
-    static std::string share(double part, double whole);
+    // `part` as a percentage of `whole`, to the digits: "55.30 %",
+    // "0.01580 %", "100.0 %"; "-" where there is no whole to divide or a
+    // figure is beyond the range of a double. Divided first, so that a part
+    // near that range still has a share.
+    std::string share(double part, double whole) const;
 
 private:
     int m_digits;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "reference_host/report/instance_selection.h"
+
 namespace pe_kv_host {
 
 namespace {
@@ -59,11 +61,132 @@ std::vector<ITEM> highest_first(std::vector<ITEM> kept)
     return kept;
 }
 
+// The nodes in tree order: each followed by its children, the highest
+// first, and of two of the same power the one of the lower path.
+std::vector<HIERARCHY_NODE> tree_order(std::vector<HIERARCHY_NODE> nodes)
+{
+    std::vector<std::vector<std::size_t>> children(nodes.size());
+    std::vector<std::size_t> roots;
+    for (std::size_t node = 0; node < nodes.size(); ++node) {
+        const std::size_t parent = nodes[node].m_parent;
+        (parent == HIERARCHY_NODE::NO_PARENT ? roots : children[parent]).push_back(node);
+    }
+    const auto above = [&nodes](std::size_t left, std::size_t right) {
+        const double left_power = rank_power(nodes[left].m_power);
+        const double right_power = rank_power(nodes[right].m_power);
+        return left_power != right_power ? left_power > right_power
+                                         : nodes[left].m_path < nodes[right].m_path;
+    };
+    std::vector<HIERARCHY_NODE> ordered;
+    ordered.reserve(nodes.size());
+    // Depth first, without recursion: a path may have many levels.
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    std::sort(roots.begin(), roots.end(), above);
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
+        stack.emplace_back(*root, HIERARCHY_NODE::NO_PARENT);
+    }
+    while (!stack.empty()) {
+        const auto [node, parent] = stack.back();
+        stack.pop_back();
+        const std::size_t place = ordered.size();
+        ordered.push_back(std::move(nodes[node]));
+        ordered.back().m_parent = parent;
+        std::vector<std::size_t>& below = children[node];
+        std::sort(below.begin(), below.end(), above);
+        for (auto child = below.rbegin(); child != below.rend(); ++child) {
+            stack.emplace_back(*child, place);
+        }
+    }
+    return ordered;
+}
+
 } // namespace
 
 REPORT_BUILDER::REPORT_BUILDER(std::size_t top)
-    : m_top(top), m_listed(std::max(top, REPORT_MODEL::LISTED_ELEMENTS))
+    : m_top(top), m_listed(std::max(top, REPORT_MODEL::LISTED_ELEMENTS)),
+      m_depth(REPORT_OPTIONS::DEFAULT_DEPTH)
 {}
+
+REPORT_BUILDER::REPORT_BUILDER(const REPORT_OPTIONS& options)
+    : m_top(options.m_top), m_listed(std::max(options.m_top, REPORT_MODEL::LISTED_ELEMENTS)),
+      m_depth(options.m_depth), m_patterns(options.m_instances)
+{
+    for (const std::string& pattern : m_patterns) {
+        m_model.m_selection_totals.push_back(SELECTION_TOTAL{pattern, 0, 0, {}});
+    }
+}
+
+const std::vector<std::size_t>& REPORT_BUILDER::nodes_of(const std::string& path)
+{
+    if (path == m_last_path && !m_last_nodes.empty()) {
+        return m_last_nodes;
+    }
+    m_last_path = path;
+    m_last_nodes.clear();
+    std::size_t parent = HIERARCHY_NODE::NO_PARENT;
+    std::size_t from = 0;
+    for (std::size_t depth = 1; depth <= m_depth; ++depth) {
+        const std::size_t end = path.find('/', from);
+        std::string prefix = path.substr(0, end);
+        const auto [found, added] = m_node_at.try_emplace(prefix, m_nodes.size());
+        if (added) {
+            m_nodes.push_back(HIERARCHY_NODE{std::move(prefix), depth, parent, 0, 0, {}});
+        }
+        m_last_nodes.push_back(found->second);
+        parent = found->second;
+        if (end == std::string::npos) {
+            break;
+        }
+        from = end + 1;
+    }
+    return m_last_nodes;
+}
+
+const std::vector<std::size_t>& REPORT_BUILDER::selections_of(const std::string& block,
+                                                              const std::string& path)
+{
+    if (block == m_last_selected_block && path == m_last_selected_path) {
+        return m_last_selections;
+    }
+    m_last_selected_block = block;
+    m_last_selected_path = path;
+    m_last_selections.clear();
+    for (std::size_t pattern = 0; pattern < m_patterns.size(); ++pattern) {
+        if (INSTANCE_SELECTION({m_patterns[pattern]}).matches(block, path)) {
+            m_last_selections.push_back(pattern);
+        }
+    }
+    return m_last_selections;
+}
+
+void REPORT_BUILDER::add_to_levels(const std::string& block, const std::string& path,
+                                   const POWER_TOTAL& power, bool internal_error)
+{
+    if (m_depth != 0) {
+        for (const std::size_t node : nodes_of(path)) {
+            HIERARCHY_NODE& level = m_nodes[node];
+            ++level.m_elements;
+            level.m_internal_errors += internal_error ? 1 : 0;
+            level.m_power.add(power);
+        }
+    }
+    if (m_patterns.empty()) {
+        return;
+    }
+    const std::vector<std::size_t>& selections = selections_of(block, path);
+    for (const std::size_t pattern : selections) {
+        SELECTION_TOTAL& total = m_model.m_selection_totals[pattern];
+        ++total.m_elements;
+        total.m_internal_errors += internal_error ? 1 : 0;
+        total.m_power.add(power);
+    }
+    if (!selections.empty()) {
+        SELECTION_TOTAL& total = m_model.m_selected_total;
+        ++total.m_elements;
+        total.m_internal_errors += internal_error ? 1 : 0;
+        total.m_power.add(power);
+    }
+}
 
 void REPORT_BUILDER::begin_block(std::string instance, ELEMENT_CLASS element_class,
                                  std::size_t elements)
@@ -109,6 +232,9 @@ void REPORT_BUILDER::add(ELEMENT_RECORD record)
     if (record.m_internal_error) {
         count_error(*record.m_internal_error, record.m_id);
     }
+    add_to_levels(block.m_instance,
+                  record.m_instance_path ? *record.m_instance_path : block.m_instance,
+                  element_power, record.m_status == ELEMENT_STATUS::INTERNAL_ERROR);
     offer_element(block, record, element_power);
     block.m_elements.push_back(std::move(record));
 }
@@ -188,6 +314,11 @@ REPORT_MODEL REPORT_BUILDER::finish()
     m_model.m_rail_totals = std::move(m_rails);
     m_model.m_highest_blocks = highest_first(std::move(m_blocks));
     m_model.m_highest_elements = highest_first(std::move(m_elements));
+    m_model.m_hierarchy = tree_order(std::move(m_nodes));
+    m_model.m_hierarchy_depth = m_depth;
+    m_nodes.clear();
+    m_node_at.clear();
+    m_last_nodes.clear();
     m_rails.clear();
     m_blocks.clear();
     m_elements.clear();
@@ -197,7 +328,15 @@ REPORT_MODEL REPORT_BUILDER::finish()
 REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design, std::string design_file,
                         std::size_t top)
 {
-    REPORT_BUILDER builder(top);
+    REPORT_OPTIONS options;
+    options.m_top = top;
+    return report_run(flow, design, std::move(design_file), options);
+}
+
+REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design, std::string design_file,
+                        const REPORT_OPTIONS& options)
+{
+    REPORT_BUILDER builder(options);
     builder.set_heading(
         REPORT_HEADING{std::move(design_file), design.m_description, design.m_units});
     const DESIGN_BLOCK* current = nullptr;

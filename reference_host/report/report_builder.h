@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "reference_host/design/design.h"
@@ -23,6 +24,9 @@ class REPORT_BUILDER
 public:
     // `top`: how many of the highest blocks and elements to list.
     explicit REPORT_BUILDER(std::size_t top = REPORT_OPTIONS::DEFAULT_TOP);
+    // The options' top, the depth of the hierarchy, and the --instance
+    // patterns to total.
+    explicit REPORT_BUILDER(const REPORT_OPTIONS& options);
 
     void set_heading(REPORT_HEADING heading) { m_model.m_heading = std::move(heading); }
     // Hands each block, once its records are all in, to `sink` and then
@@ -45,6 +49,13 @@ private:
     // Takes the sums of the block last begun, which is complete.
     void close_block();
     void keep_block(BLOCK_TOTAL total, const std::string& instance);
+    // The hierarchy's nodes of `path`, from its first level down.
+    const std::vector<std::size_t>& nodes_of(const std::string& path);
+    // The patterns that select an element of `block` at `path`.
+    const std::vector<std::size_t>& selections_of(const std::string& block,
+                                                  const std::string& path);
+    void add_to_levels(const std::string& block, const std::string& path, const POWER_TOTAL& power,
+                       bool internal_error);
 
     REPORT_MODEL m_model;
     std::size_t m_top;
@@ -57,6 +68,17 @@ private:
     // replaces; sorted at the end.
     std::vector<BLOCK_TOTAL> m_blocks;
     std::vector<ELEMENT_ROW> m_elements;
+    // The hierarchy in the order first met, its nodes by path; the
+    // elements of a block mostly share its path, whose nodes are kept.
+    std::size_t m_depth;
+    std::vector<HIERARCHY_NODE> m_nodes;
+    std::unordered_map<std::string, std::size_t> m_node_at;
+    std::string m_last_path;
+    std::vector<std::size_t> m_last_nodes;
+    std::string m_last_selected_block;
+    std::string m_last_selected_path;
+    std::vector<std::size_t> m_last_selections;
+    std::vector<std::string> m_patterns;
 };
 
 // Runs `design` through `flow` and builds the model of the run from the
@@ -64,5 +86,9 @@ private:
 // units in the heading. A flow that stops throws FLOW_STOPPED.
 REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design, std::string design_file = {},
                         std::size_t top = REPORT_OPTIONS::DEFAULT_TOP);
+// The same with what the options total: the hierarchy's depth, the
+// --instance patterns.
+REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design, std::string design_file,
+                        const REPORT_OPTIONS& options);
 
 } // namespace pe_kv_host

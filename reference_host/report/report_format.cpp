@@ -6,6 +6,7 @@
 #include "reference_host/report/csv_report.h"
 #include "reference_host/report/html_report.h"
 #include "reference_host/report/json_report.h"
+#include "reference_host/report/summary_report.h"
 #include "reference_host/report/text_report.h"
 
 namespace pe_kv_host {
@@ -28,11 +29,12 @@ struct FORMAT
 };
 
 // In the order of REPORT_FORMAT, the default first.
-constexpr std::array<FORMAT, 4> FORMATS = {{
+constexpr std::array<FORMAT, 5> FORMATS = {{
     {REPORT_FORMAT::TEXT, "text", &make<TEXT_REPORT>},
     {REPORT_FORMAT::JSON, "json", &make<JSON_REPORT>},
     {REPORT_FORMAT::CSV, "csv", &make<CSV_REPORT>},
     {REPORT_FORMAT::HTML, "html", &make<HTML_REPORT>},
+    {REPORT_FORMAT::SUMMARY, "summary", &make<SUMMARY_REPORT>},
 }};
 
 const FORMAT& format_of(REPORT_FORMAT format) noexcept

@@ -22,6 +22,7 @@ enum class REPORT_FORMAT
     JSON,
     CSV,
     HTML,
+    SUMMARY,
 };
 
 // The format that the command line names "text", "json", ...

@@ -4,6 +4,8 @@ namespace pe_kv_host {
 
 void POWER_TOTAL::add(const POWER_RECORD& power) noexcept
 {
+    m_known_before += power.m_before;
+    m_negative += power.m_before < 0.0 ? 1 : 0;
     switch (power.m_state) {
     case POWER_STATE::NOT_SCALED:
         ++m_left_out;
@@ -26,6 +28,8 @@ void POWER_TOTAL::add(const POWER_TOTAL& part) noexcept
     m_elements += part.m_elements;
     m_left_out += part.m_left_out;
     m_overflowed += part.m_overflowed;
+    m_known_before += part.m_known_before;
+    m_negative += part.m_negative;
 }
 
 POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reference_host/design/design_units.h"
+#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/block_records.h"
 #include "reference_host/flow/element_record.h"
@@ -30,6 +31,11 @@ struct POWER_TOTAL
     // whose scaling overflowed.
     std::size_t m_left_out = 0;
     std::size_t m_overflowed = 0;
+    // Every power given, before the scaling, those left out included: a
+    // failed, skipped or overflowed element's before is known.
+    double m_known_before = 0.0;
+    // The powers given below zero, which a stored design may hold.
+    std::size_t m_negative = 0;
 
     // Adds a power, or counts it as left out.
     void add(const POWER_RECORD& power) noexcept;
@@ -82,6 +88,31 @@ struct OTHER_BLOCKS
     POWER_TOTAL m_power;
 };
 
+// A level of the design's hierarchy, as the instance paths name it
+// ("top", "top/hssi_3"): the sums of the elements at or below it.
+struct HIERARCHY_NODE
+{
+    static constexpr std::size_t NO_PARENT = static_cast<std::size_t>(-1);
+
+    std::string m_path;
+    // 1 for a path's first level.
+    std::size_t m_depth = 1;
+    // Its parent's place in REPORT_MODEL::hierarchy(), or NO_PARENT.
+    std::size_t m_parent = NO_PARENT;
+    std::size_t m_elements = 0;
+    std::size_t m_internal_errors = 0;
+    POWER_TOTAL m_power;
+};
+
+// The elements that one --instance pattern selects, and their sums.
+struct SELECTION_TOTAL
+{
+    std::string m_pattern;
+    std::size_t m_elements = 0;
+    std::size_t m_internal_errors = 0;
+    POWER_TOTAL m_power;
+};
+
 // An element as a table of elements shows it: one line, no detail.
 struct ELEMENT_ROW
 {
@@ -117,6 +148,8 @@ struct REPORT_HEADING
     std::string m_design_file;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
+    // The voltages that the command line set in place of the design's.
+    WHAT_IF m_what_if = {};
 };
 
 // A status as a report for people names it: "ok", "internal error",
@@ -171,6 +204,18 @@ public:
     // a smaller design.
     const std::vector<ELEMENT_ROW>& highest_elements() const noexcept { return m_highest_elements; }
 
+    // The levels of the hierarchy down to the options' depth, each followed
+    // by its children, the highest power after the scaling first.
+    const std::vector<HIERARCHY_NODE>& hierarchy() const noexcept { return m_hierarchy; }
+    std::size_t hierarchy_depth() const noexcept { return m_hierarchy_depth; }
+    // A total per --instance pattern, in the command line's order, and of
+    // the elements that any of them selects.
+    const std::vector<SELECTION_TOTAL>& selection_totals() const noexcept
+    {
+        return m_selection_totals;
+    }
+    const SELECTION_TOTAL& selected_total() const noexcept { return m_selected_total; }
+
     // The internal errors by check, in the order first reported, and how
     // many were reported by checks beyond the first ERROR_GROUPS.
     const std::vector<ERROR_GROUP>& error_groups() const noexcept { return m_error_groups; }
@@ -187,6 +232,8 @@ public:
     std::size_t internal_errors() const noexcept { return count(ELEMENT_STATUS::INTERNAL_ERROR); }
     // The rail powers whose scaling overflowed.
     std::size_t overflows() const noexcept { return m_total.m_overflowed; }
+    // The rail powers given below zero.
+    std::size_t negative_powers() const noexcept { return m_total.m_negative; }
 
 private:
     friend class REPORT_BUILDER;
@@ -201,6 +248,10 @@ private:
     std::vector<BLOCK_TOTAL> m_highest_blocks;
     OTHER_BLOCKS m_other_blocks;
     std::vector<ELEMENT_ROW> m_highest_elements;
+    std::vector<HIERARCHY_NODE> m_hierarchy;
+    std::size_t m_hierarchy_depth = 0;
+    std::vector<SELECTION_TOTAL> m_selection_totals;
+    SELECTION_TOTAL m_selected_total;
     std::vector<ERROR_GROUP> m_error_groups;
     std::size_t m_other_errors = 0;
     std::array<std::array<std::size_t, ELEMENT_STATUS_COUNT>, ELEMENT_CLASS_COUNT> m_counts{};

@@ -33,7 +33,7 @@ double bar_length(double value, double largest, double full)
     if (!(value > 0.0) || !std::isfinite(value) || !(largest > 0.0)) {
         return 0.0;
     }
-    return full * value / largest;
+    return full * (value / largest);
 }
 
 double largest_of(std::initializer_list<double> values, double largest)
@@ -61,7 +61,7 @@ std::string rail_chart(const REPORT_MODEL& model, const READABLE_NUMBERS& number
     const double baseline = PLOT_TOP + PLOT_HEIGHT;
     std::string svg = fmt::format(
         "<svg id=\"rail-chart\" class=\"chart\" viewBox=\"0 0 {0:.0f} {1:.0f}\" width=\"{0:.0f}\" "
-        "height=\"{1:.0f}\" role=\"img\" aria-label=\"Power per rail, before and after the "
+        "height=\"{1:.0f}\" role=\"img\" aria-label=\"Dynamic power per rail, before and after the "
         "VID-max scaling\">\n"
         "<rect class=\"before\" x=\"{2:.0f}\" y=\"8\" width=\"12\" height=\"12\"/>"
         "<text x=\"{3:.0f}\" y=\"18\">before</text>"
@@ -101,7 +101,9 @@ std::string share_chart(const std::string& id, const std::string& label,
 {
     double largest = 0.0;
     for (const SHARE_BAR& bar : bars) {
-        largest = largest_of({bar.m_power.m_after}, largest);
+        if (!bar.m_rest) {
+            largest = largest_of({bar.m_power.m_after}, largest);
+        }
     }
     const double width = NAME_WIDTH + BAR_WIDTH + VALUE_WIDTH;
     const double height = ROW * static_cast<double>(bars.size()) + 8;
@@ -111,18 +113,26 @@ std::string share_chart(const std::string& id, const std::string& label,
                                   id, width, height, html_text(label));
     double y = 4;
     for (const SHARE_BAR& bar : bars) {
-        const std::string value =
-            fmt::format("{}, {}", numbers.power(bar.m_power.m_after),
-                        READABLE_NUMBERS::share(bar.m_power.m_after, total.m_after));
+        const std::string value = fmt::format("{}, {}", numbers.power(bar.m_power.m_after),
+                                              numbers.share(bar.m_power.m_after, total.m_after));
+        const double length = bar_length(bar.m_power.m_after, largest, BAR_WIDTH);
+        const bool broken = bar.m_rest && length > BAR_WIDTH;
+        const double drawn = broken ? BAR_WIDTH : length;
         svg += fmt::format(
-            "<g class=\"share\" data-name=\"{0}\" data-after=\"{1}\"><title>{0}: {2}</title>"
+            "<g class=\"share{10}\" data-name=\"{0}\" data-after=\"{1}\"><title>{0}: "
+            "{2}{11}</title>"
             "<text class=\"name\" x=\"{3:.0f}\" y=\"{4:.1f}\">{5}</text>"
             "<rect class=\"after\" x=\"{6:.0f}\" y=\"{7:.1f}\" width=\"{8:.1f}\" height=\"14\"/>"
-            "<text x=\"{9:.1f}\" y=\"{4:.1f}\">{2}</text></g>\n",
+            "{12}<text x=\"{9:.1f}\" y=\"{4:.1f}\">{2}</text></g>\n",
             html_text(bar.m_name), exact_number(bar.m_power.m_after), value, NAME_WIDTH - 8, y + 12,
-            html_text(bar.m_name, CHART_NAME_LIMIT, CUT::START), NAME_WIDTH, y + 1,
-            bar_length(bar.m_power.m_after, largest, BAR_WIDTH),
-            NAME_WIDTH + bar_length(bar.m_power.m_after, largest, BAR_WIDTH) + 6);
+            html_text(bar.m_name, CHART_NAME_LIMIT, CUT::START), NAME_WIDTH, y + 1, drawn,
+            NAME_WIDTH + drawn + 6, bar.m_rest ? " rest" : "",
+            broken ? " (bar broken: beyond the scale of the others)" : "",
+            broken
+                ? fmt::format("<path class=\"break\" d=\"M{0:.1f} {1:.1f} l6 -8 M{2:.1f} {1:.1f} "
+                              "l6 -8\"/>",
+                              NAME_WIDTH + BAR_WIDTH - 14, y + 19, NAME_WIDTH + BAR_WIDTH - 8)
+                : std::string());
         y += ROW;
     }
     svg += "</svg>\n";

@@ -16,6 +16,9 @@ struct SHARE_BAR
 {
     std::string m_name;
     POWER_TOTAL m_power;
+    // The sum of the items not drawn one by one: it never sets the scale,
+    // and a bar longer than the chart is drawn broken at its end.
+    bool m_rest = false;
 };
 
 // The power per rail before and after the scaling: a pair of bars per rail,

@@ -16,7 +16,7 @@ PE_KV_BUILD_PACKAGES=(
 PE_KV_SUITE_PACKAGES=(
     clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    abigail-tools binutils python3 python3-jsonschema
+    abigail-tools binutils python3 python3-jsonschema python3-pandas
     help2man pkg-config
     # The browser that the HTML report's test opens it in.
     chromium

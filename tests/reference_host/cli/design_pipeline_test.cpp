@@ -145,8 +145,8 @@ const CUT CUTS[] = {
 
 // The writer's report of `text` run through the pipeline as `cut` says.
 template <class MAKE_WRITER>
-std::string piped(const std::string& text, const CUT& cut, bool keep_going, std::size_t top,
-                  MAKE_WRITER&& make_writer)
+std::string piped(const std::string& text, const CUT& cut, bool keep_going,
+                  const REPORT_OPTIONS& report_options, MAKE_WRITER&& make_writer)
 {
     return written([&](REPORT_OUTPUT& output) {
         std::string bytes = text;
@@ -158,7 +158,7 @@ std::string piped(const std::string& text, const CUT& cut, bool keep_going, std:
         const std::unique_ptr<REPORT_WRITER> writer = make_writer(output, design.reader().units());
         writer->begin();
         REPORT_BODY body(output, writer->body_rules());
-        REPORT_BUILDER builder(top);
+        REPORT_BUILDER builder(report_options);
         builder.set_block_sink([](const BLOCK_RECORD&) {});
         DESIGN_PIPELINE::OPTIONS options;
         options.m_keep_going = keep_going;
@@ -174,9 +174,10 @@ std::string piped(const std::string& text, const CUT& cut, bool keep_going, std:
 
 std::vector<std::string> piped_records(const std::string& text, const CUT& cut, bool keep_going)
 {
-    const std::string report = piped(
-        text, cut, keep_going, REPORT_OPTIONS::DEFAULT_TOP,
-        [](REPORT_OUTPUT&, const DESIGN_UNITS&) { return std::make_unique<DESCRIBING_WRITER>(); });
+    const std::string report =
+        piped(text, cut, keep_going, REPORT_OPTIONS{}, [](REPORT_OUTPUT&, const DESIGN_UNITS&) {
+            return std::make_unique<DESCRIBING_WRITER>();
+        });
     std::vector<std::string> records;
     std::size_t begin = 0;
     for (std::size_t end = report.find('\n'); end != std::string::npos;
@@ -320,7 +321,7 @@ TEST(DesignPipeline, AStagesFailureEndsTheRun)
     const std::string text = generated_design(5, 1000);
     for (const CUT& cut : CUTS) {
         SCOPED_TRACE(cut_name(cut));
-        EXPECT_THROW(piped(text, cut, true, REPORT_OPTIONS::DEFAULT_TOP,
+        EXPECT_THROW(piped(text, cut, true, REPORT_OPTIONS{},
                            [](REPORT_OUTPUT&, const DESIGN_UNITS&) {
                                return std::make_unique<FAILING_WRITER>(2);
                            }),
@@ -334,17 +335,16 @@ std::string whole_report(const std::string& text, REPORT_FORMAT format,
 {
     const DESIGN design = parse_design(text, DESIGN_FILE_NAME);
     const REPORT_MODEL model = report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr}), design,
-                                          DESIGN_FILE_NAME, options.m_top);
+                                          DESIGN_FILE_NAME, options);
     return written_report(model, format, options);
 }
 
 std::string piped_report(const std::string& text, REPORT_FORMAT format,
                          const REPORT_OPTIONS& options, const CUT& cut)
 {
-    return piped(text, cut, true, options.m_top,
-                 [&](REPORT_OUTPUT& output, const DESIGN_UNITS& units) {
-                     return make_report_writer(format, output, options, units);
-                 });
+    return piped(text, cut, true, options, [&](REPORT_OUTPUT& output, const DESIGN_UNITS& units) {
+        return make_report_writer(format, output, options, units);
+    });
 }
 
 struct READER_ASKS

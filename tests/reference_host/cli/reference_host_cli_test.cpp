@@ -16,31 +16,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/program_run.h"
 #include "tests/support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using pe_kv_test::quoted;
 using pe_kv_test::read_text;
+using pe_kv_test::RUN;
 using pe_kv_test::write_text;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
-
-struct RUN
-{
-    int m_status = -1;
-    std::string m_stdout;
-    std::string m_stderr;
-};
-
-std::string quoted(const std::string& argument)
-{
-    std::string text = "'";
-    for (const char c : argument) {
-        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return text + "'";
-}
 
 class ReferenceHostCli : public testing::Test
 {
@@ -288,7 +276,7 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --format: unknown report format \"jsno\" (did you mean \"json\"?); "
-     "expected one of: text, json, csv, html\n"},
+     "expected one of: text, json, csv, html, summary\n"},
     {"format_without_value",
      {THE_DESIGN, "--format"},
      std::nullopt,
@@ -337,6 +325,47 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --jobs: expected an integer from 1 to 1024, found \"1025\"\n"},
+    {"vid_max_of_zero",
+     {THE_DESIGN, "--vid-max", "0"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --vid-max: expected a positive voltage, in the design's voltage unit "
+     "or with V, mV or uV after it (900, 900mV, 0.9V), found \"0\"\n"},
+    {"vid_max_in_an_unknown_unit",
+     {THE_DESIGN, "--vid-max", "900kV"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --vid-max: expected a positive voltage"},
+    {"vid_max_with_a_unit", {THE_DESIGN, "--vid-max", "0.9V"}, std::nullopt, 0, REPORT, ""},
+    {"vid_max_between_two_voltages_of_the_design",
+     {THE_DESIGN, "--vid-max", "850.5uV"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --vid-max 850.5uV: 0.8505 mV is not a voltage that the design can "
+     "give: a whole number of mV from 1 to 2147483647\n"},
+    {"supply_without_a_voltage",
+     {THE_DESIGN, "--supply", "3030"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --supply: expected RAIL=V, a rail kind (an integer) and a positive "
+     "voltage"},
+    {"supply_of_a_rail_that_nothing_has",
+     {THE_DESIGN, "--supply", "3030=800"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --supply 3030=800 mV: no element of the design is supplied by rail "
+     "3030\n"},
+    {"supply_of_a_rail_twice",
+     {THE_DESIGN, "--supply", "3030=800", "--supply", "3030=0.7V"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --supply: rail 3030 is given twice (3030=800 and 3030=0.7V)\n"},
     {"instance_without_pattern",
      {THE_DESIGN, "--instance"},
      std::nullopt,
@@ -481,7 +510,7 @@ TEST_F(ReferenceHostCli, HelpFitsTheTerminalAndListsTheExitStatuses)
     EXPECT_THAT(help.m_stdout, HasSubstr("\n  --keep-going  "));
     const RUN version = run({"--version"});
     EXPECT_EQ(version.m_status, 0);
-    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 2, report format 2\n"));
+    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 2, report format 3\n"));
 }
 
 TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)
@@ -640,14 +669,39 @@ TEST_F(ReferenceHostCli, TheReportOptionsChooseWhatTheTextShows)
     const std::string path = design(json);
     const RUN summary = run({path, "--keep-going", "--top", "1", "--digits", "2"});
     EXPECT_EQ(summary.m_status, 3);
-    EXPECT_THAT(summary.m_stdout, HasSubstr("Power by block, highest first: the 1 highest of 2"));
-    EXPECT_THAT(summary.m_stdout, HasSubstr("The 1 highest-power elements of 5"));
+    EXPECT_THAT(summary.m_stdout,
+                HasSubstr("Dynamic power by block, highest first: the 1 highest of 2"));
+    EXPECT_THAT(summary.m_stdout, HasSubstr("Dynamic power of the 1 highest elements of 5"));
+    EXPECT_THAT(summary.m_stdout, HasSubstr("\n    1 more level under top         2"));
     EXPECT_THAT(summary.m_stdout, HasSubstr("Element detail: 3 elements with an internal error"));
-    const RUN selected = run({path, "--keep-going", "--instance", "top/z", "--instance", "x*"});
+    EXPECT_THAT(summary.m_stdout, HasSubstr("  100 %\n")) << "--digits 2 shows 100 %, not 1e+02 %";
+    const RUN selected = run({path, "--keep-going", "--instance", "top/z", "--instance", "top/a*"});
     EXPECT_THAT(selected.m_stdout,
-                HasSubstr("Element detail: 4 elements: 2 that --instance selects, 2 with an "
-                          "internal error or an overflow"));
+                HasSubstr("Element detail: 5 elements that --instance selects\n"));
     EXPECT_THAT(selected.m_stdout, HasSubstr("\n#5 PE_KV_ZEB sub-block, block top/z\n"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("Dynamic power that --instance selects\n"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("\n  top/z               2         1       0 W"));
+    EXPECT_THAT(selected.m_stdout, HasSubstr("\n  any of them         5         1  500.0 mW"));
+    // A pattern that selects nothing, or is none, says so, and nothing is
+    // written.
+    const struct
+    {
+        const char* m_pattern;
+        const char* m_message;
+    } refused[] = {
+        {"x*", "pe-kv-host: error: --instance \"x*\" matches no element's instance path or "
+               "block\n"},
+        {"top/[a", "--instance: not a valid pattern, \"top/[a\": a [ that no ] closes"},
+        {"top\\", "--instance: not a valid pattern, \"top\\\\\": a \\ at the end escapes nothing"},
+    };
+    for (const auto& pattern : refused) {
+        SCOPED_TRACE(pattern.m_pattern);
+        const RUN refusal =
+            run({path, "--keep-going", "--instance", "top/z", "--instance", pattern.m_pattern});
+        EXPECT_EQ(refusal.m_status, 2);
+        EXPECT_EQ(refusal.m_stdout, "");
+        EXPECT_THAT(refusal.m_stderr, HasSubstr(pattern.m_message));
+    }
     const RUN everything = run({path, "--keep-going", "--detail"});
     EXPECT_THAT(everything.m_stdout, HasSubstr("Element detail: 5 elements, every one"));
 }

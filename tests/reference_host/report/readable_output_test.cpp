@@ -67,13 +67,39 @@ TEST(ReadableNumbers, GiveEachQuantityItsUnit)
     EXPECT_EQ(numbers.factor(1.12890625), "1.129");
     EXPECT_EQ(numbers.factor(1.0), "1");
     EXPECT_EQ(READABLE_NUMBERS(2, POWER_UNIT::W).factor(1.13), "1.1");
-    EXPECT_EQ(READABLE_NUMBERS::share(1.0, 3.0), "33.3 %");
-    EXPECT_EQ(READABLE_NUMBERS::share(7.186, 45600.0), "0.0158 %");
-    EXPECT_EQ(READABLE_NUMBERS::share(2.0, 2.0), "100.0 %");
-    EXPECT_EQ(READABLE_NUMBERS::share(0.0, 2.0), "0.00 %");
-    EXPECT_EQ(READABLE_NUMBERS::share(1e-30, 1.0), "1e-28 %");
-    EXPECT_EQ(READABLE_NUMBERS::share(1.0, 0.0), "-");
-    EXPECT_EQ(READABLE_NUMBERS::share(1.0, HUGE_VAL), "-");
+    const READABLE_NUMBERS three(3, POWER_UNIT::W);
+    EXPECT_EQ(three.share(1.0, 3.0), "33.3 %");
+    EXPECT_EQ(three.share(7.186, 45600.0), "0.0158 %");
+    EXPECT_EQ(three.share(2.0, 2.0), "100 %");
+    EXPECT_EQ(three.share(0.0, 2.0), "0.00 %");
+    EXPECT_EQ(three.share(1e-30, 1.0), "1e-28 %");
+    EXPECT_EQ(three.share(1.0, 0.0), "-");
+    EXPECT_EQ(three.share(1.0, HUGE_VAL), "-");
+    EXPECT_EQ(numbers.share(1.0, 3.0), "33.33 %");
+    EXPECT_EQ(numbers.share(2.0, 2.0), "100.0 %");
+}
+
+// A zero change is written in the prefix of what did not change, a share of
+// a figure near the range of a double is divided before it is multiplied,
+// and neither ever reads "inf" or "nan".
+TEST(ReadableNumbers, NeverMisleadAtZeroOrNearTheLimit)
+{
+    const READABLE_NUMBERS numbers(4, POWER_UNIT::W);
+    EXPECT_EQ(numbers.change(0.0, 0.16), "0 mW");
+    EXPECT_EQ(numbers.change(0.0, 2.5), "0 W");
+    EXPECT_EQ(numbers.change(0.0), "0 W");
+    EXPECT_EQ(numbers.change(0.0, HUGE_VAL), "0 W");
+    EXPECT_EQ(numbers.share(1.7e308, 1.7e308), "100.0 %");
+    EXPECT_EQ(numbers.share(0.85e308, 1.7e308), "50.00 %");
+    EXPECT_EQ(numbers.share(-1.0, 4.0), "-25.00 %");
+    for (const double part : {1.7e308, -1.7e308, 1e-300, HUGE_VAL, std::nan("")}) {
+        for (const double whole : {1.7e308, 1e-300, -1.0, HUGE_VAL, std::nan("")}) {
+            const std::string share = numbers.share(part, whole);
+            SCOPED_TRACE(share);
+            EXPECT_EQ(share.find("inf"), std::string::npos);
+            EXPECT_EQ(share.find("nan"), std::string::npos);
+        }
+    }
 }
 
 TEST(ShownText, EscapesWhatDrivesATerminalAndCutsWhatWouldFloodIt)

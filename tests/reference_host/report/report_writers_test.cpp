@@ -52,7 +52,7 @@ std::string report(REPORT_FORMAT format, const REPORT_OPTIONS& options = {})
         report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr}), design(),
                    "designs/\x1b"
                    "design.json",
-                   options.m_top);
+                   options);
     return written_report(model, format, options);
 }
 
@@ -66,7 +66,7 @@ std::string streamed_report(REPORT_FORMAT format, const REPORT_OPTIONS& options 
             make_report_writer(format, output, options, streamed.m_units);
         writer->begin();
         REPORT_BODY body(output, writer->body_rules());
-        REPORT_BUILDER builder(options.m_top);
+        REPORT_BUILDER builder(options);
         builder.set_heading(REPORT_HEADING{"designs/\x1b"
                                            "design.json",
                                            streamed.m_description, streamed.m_units});
@@ -166,7 +166,7 @@ TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
 
     const std::string html = report(REPORT_FORMAT::HTML);
     EXPECT_THAT(html, HasSubstr("The sums leave out 1 power whose scaling overflowed"));
-    EXPECT_THAT(html, HasSubstr("data-v=\"Infinity\">overflow</td>"));
+    EXPECT_THAT(html, HasSubstr("data-v=\"1e999\">overflow</td>"));
 }
 
 TEST(ReportWriters, TheTextShowsTheDetailOfWhatNeedsAttentionAndOfWhatIsAskedFor)
