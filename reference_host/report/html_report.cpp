@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "reference_host/report/hierarchy_tree.h"
 #include "reference_host/report/html_assets.h"
 #include "reference_host/report/html_text.h"
 #include "reference_host/report/people_summary.h"
@@ -62,6 +63,9 @@ std::string chart_of(const SUMMARY_TABLE& table, const REPORT_MODEL& model,
     if (table.m_id == "rails") {
         return rail_chart(model, numbers);
     }
+    if (table.m_id == "hierarchy") {
+        return hierarchy_tree(table, numbers);
+    }
     if (table.m_id == "classes") {
         std::vector<SHARE_BAR> classes;
         for (const ELEMENT_CLASS_INFO& info : element_classes()) {
@@ -96,7 +100,8 @@ void write_table(REPORT_OUTPUT& output, const SUMMARY_TABLE& table, const std::s
         return;
     }
     output.write(chart);
-    output.print("<table id=\"{}\">\n<tr>", table.m_id);
+    // A table wider than the page scrolls on its own, the page does not.
+    output.print("<div class=\"table-scroll\"><table id=\"{}\">\n<tr>", table.m_id);
     for (const SUMMARY_COLUMN& column : table.m_columns) {
         output.print("<th{}>{}</th>", column.m_number ? " class=\"number\"" : "",
                      html_text(column.m_heading));
@@ -110,7 +115,7 @@ void write_table(REPORT_OUTPUT& output, const SUMMARY_TABLE& table, const std::s
         }
         output.write("</tr>\n");
     }
-    output.write("</table>\n");
+    output.write("</table></div>\n");
     for (const SUMMARY_NOTE& note : table.m_notes) {
         output.print("<p class=\"{}\">{}</p>\n", note.m_warning ? "warning" : "note",
                      html_text(note.m_text));
@@ -226,7 +231,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& bo
                    "aria-label=\"Filter the elements\"><label><input id=\"flagged-only\" "
                    "type=\"checkbox\"> only internal errors and overflows</label>"
                    "<span id=\"shown-count\" class=\"note\"></span></div>\n"
-                   "<table id=\"element-table\">\n<thead><tr>"
+                   "<div class=\"table-scroll\"><table id=\"element-table\">\n<thead><tr>"
                    "<th class=\"number\" data-type=\"number\">element</th><th>path</th>"
                    "<th>class</th><th>kind</th><th>status</th>"
                    "<th class=\"number\" data-type=\"number\" data-first=\"descending\">before"
@@ -236,7 +241,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& bo
     for (const ELEMENT_ROW* row : highest) {
         write_row(m_output, *row, nullptr, m_numbers, m_texts);
     }
-    m_output.write("</tbody>\n</table>\n</section>\n");
+    m_output.write("</tbody>\n</table></div>\n</section>\n");
 }
 
 } // namespace pe_kv_host

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "reference_host/design/design_units.h"
-#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/design/element_class.h"
+#include "reference_host/design/voltage_what_if.h"
 #include "reference_host/flow/block_records.h"
 #include "reference_host/flow/element_record.h"
 
