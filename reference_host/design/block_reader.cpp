@@ -28,7 +28,7 @@ ELEMENT_CLASS read_class(JSON_VALUE value)
 
 } // namespace
 
-DESIGN_BLOCK read_block(JSON_VALUE value)
+DESIGN_BLOCK read_block(JSON_VALUE value, std::size_t index)
 {
     static const JSON_FIELDS FIELDS("a block, an object",
                                     {"instance", "top_level_kind", "class", "attributes",
@@ -48,6 +48,8 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
         DESCRIPTION,
     };
     DESIGN_BLOCK block;
+    block.m_index = index;
+    block.m_top_level.m_location = value.place().location();
     std::optional<ELEMENT_CLASS> named_class;
     // Where the kind is, for a failure once the block is read: a value's
     // path lives no longer than the walk that hands it over.

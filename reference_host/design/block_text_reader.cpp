@@ -38,7 +38,7 @@ DESIGN_BLOCK read_with(simdjson::ondemand::parser& parser, const BLOCK_TEXT& tex
     const JSON_PATH root;
     const JSON_PATH blocks = root.key(blocks_key);
     const JSON_PATH path = blocks.index(text.m_index);
-    return read_block(JSON_VALUE(value, path, json));
+    return read_block(JSON_VALUE(value, path, json), text.m_index);
 }
 
 } // namespace

@@ -147,7 +147,7 @@ BLOCK_TEXT DESIGN_READER::cut_block(JSON_VALUE value)
     }
     // What is not an object, or not a whole one, fails as the read of a
     // block says.
-    read_block(value);
+    read_block(value, index);
     throw std::logic_error("a block read in place that its text could not be cut from");
 }
 
