@@ -220,10 +220,10 @@ std::optional<POWER_UNIT> read_design_unit(JSON_VALUE value)
     return unit;
 }
 
-// The stream of the report named `name`, its first failure told as the
-// report's. A constructor's own try block may not name the members that its
-// handler would need.
-JSON_OBJECT_STREAM report_stream(JSON_INPUT& input, const std::string& name)
+// The stream reads the report's first bytes as it is made; a fault there is
+// named after the report here, since a constructor's try-block handler may
+// not read the members it failed to build.
+JSON_OBJECT_STREAM open_report_stream(JSON_INPUT& input, const std::string& name)
 {
     try {
         return JSON_OBJECT_STREAM(input, "a report, an object");
@@ -235,8 +235,9 @@ JSON_OBJECT_STREAM report_stream(JSON_INPUT& input, const std::string& name)
 } // namespace
 
 REPORT_READER::REPORT_READER(JSON_INPUT& input, std::string name)
-    : m_name(std::move(name)), m_stream(report_stream(input, m_name))
-{}
+    : m_name(std::move(name)), m_stream(open_report_stream(input, m_name))
+{
+}
 
 std::optional<COMPARED_BLOCK> REPORT_READER::next_block()
 {
