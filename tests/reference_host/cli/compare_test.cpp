@@ -312,6 +312,22 @@ const std::vector<CASE>& cases()
          {"new.json:1: /format_version: unsupported report format version 99"},
          {}},
         {"bad_tolerance", dump, {"--rel", "-1"}, 2, {"--rel"}, {}},
+        {"instance_not_a_pattern", dump, {"--instance", "top/["}, 2, {"not a valid pattern"}, {}},
+        {"instance_selects_one_element",
+         [](const json& base) {
+             json report = base;
+             for (json& element : report["elements"]) {
+                 for (json& power : element["power"]) {
+                     power["before"] = power["before"].get<double>() * 2;
+                 }
+             }
+             return report.dump();
+         },
+         {"--instance", "top/pcie/*"},
+         1,
+         {"the elements that --instance top/pcie/* selects; 2 elements changed",
+          "before the scaling 340.0 mW -> 680.0 mW", "top/pcie/zeb_0"},
+         {"top/hssi", "top/mem"}},
         {"instance_selects_nothing",
          dump,
          {"--instance", "nowhere/*"},
