@@ -112,8 +112,13 @@ std::string error_text(const std::optional<COMPARED_ERROR>& error)
     if (!error) {
         return "none";
     }
-    return fmt::format("{} {}:{}: {}", error->m_operation, shown_text(error->m_file), error->m_line,
-                       shown_text(error->m_message));
+    std::string text = fmt::format("{} {}:{}: {}", error->m_operation, shown_text(error->m_file),
+                                   error->m_line, shown_text(error->m_message));
+    if (!error->m_design_pointer.empty()) {
+        text += fmt::format(" (design {}, line {})", shown_text(error->m_design_pointer),
+                            error->m_design_line);
+    }
+    return text;
 }
 
 std::string element_heading(const ELEMENT_CHANGE& change)
