@@ -57,6 +57,20 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/pe_kv.pc.in" "${PROJECT_BINARY_DIR}/
 file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/pe_kv.pc" INPUT "${PROJECT_BINARY_DIR}/pe_kv.pc.in")
 install(FILES "${PROJECT_BINARY_DIR}/pe_kv.pc" DESTINATION ${PE_KV_PKGCONFIG_DIR})
 
-# The licence travels with every copy.
+# The licence travels with every copy, and the documents that the manual page
+# names with it: the formats (with the picture that the report's shows), an
+# example design, and the JSON Schemas that a program checks a design or a
+# report against.
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    "${PROJECT_SOURCE_DIR}/docs/design-format.md"
+    "${PROJECT_SOURCE_DIR}/docs/report-format.md"
+    "${PROJECT_SOURCE_DIR}/docs/compare.md"
+    "${PROJECT_SOURCE_DIR}/docs/report-example.png"
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/examples/design.json"
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES
+    "${PROJECT_SOURCE_DIR}/reference_host/design/design.schema.json"
+    "${PROJECT_SOURCE_DIR}/reference_host/report/report.schema.json"
+    "${PROJECT_SOURCE_DIR}/reference_host/report/summary.schema.json"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/pe_kv)

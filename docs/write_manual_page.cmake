@@ -17,3 +17,11 @@ execute_process(COMMAND "${HELP2MAN}" --no-info --section=1 "--name=${NAME}"
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "help2man failed: ${status}")
 endif()
+
+file(READ "${OUTPUT}" page)
+string(FIND "${page}" "\n.SS \"Exit status:\"\n" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "help2man wrote no \"Exit status:\" list from --help into ${OUTPUT}")
+endif()
+string(REPLACE "\n.SS \"Exit status:\"\n" "\n.SH \"EXIT STATUS\"\n" page "${page}")
+file(WRITE "${OUTPUT}" "${page}")

@@ -19,11 +19,14 @@ class HOST_API HOST_PROBE
 public:
     // Records the call in the thread's open journal, then throws
     // HOST_INJECTED_FAULT if the thread's armed injection selects it.
-    static void enter(HOST_CALL call);
+    // Declared inline here, not only where defined, so that an unoptimised
+    // build's copy stays out of the library's exports like every inline
+    // member's.
+    static inline void enter(HOST_CALL call);
     // For services that must not fail (destructors): records the call in the
     // thread's open journal but is never made to throw, and is not counted by
     // an armed injection.
-    static void note(HOST_CALL call) noexcept;
+    static inline void note(HOST_CALL call) noexcept;
 
 private:
     friend class HOST_CALL_JOURNAL;

@@ -16,6 +16,15 @@ const std::string CH_DIE_LOCATION_KEY("ch_die_location");
 constexpr int SUB_BLOCK_MODEL_GROUP = 9;
 constexpr GRX_MICRO_TNODES_ENUM VEXO_KIND = GRX_MICRO_TNODES_ENUM(9522);
 
+// A test build of the library scales this class by another exponent, so
+// that the suite can show a comparison of the two builds' reports naming
+// exactly what moved; every other build scales as every class does.
+#ifdef PE_KV_TEST_ZEB_SCALING_EXPONENT
+constexpr double SCALING_EXPONENT = PE_KV_TEST_ZEB_SCALING_EXPONENT;
+#else
+constexpr double SCALING_EXPONENT = PE_KV_VID_MAX_SCALING_EXPONENT;
+#endif
+
 PE_KV_KIND_ROLE kind_role(GRX_MICRO_TNODES_ENUM kind)
 {
     switch (static_cast<std::int32_t>(kind)) {
@@ -133,7 +142,6 @@ void PE_KV_ZEB::scale_dynamic_power_at_vid_max(GRX_MICRO_TNODES_ENUM rail, doubl
     PE_KV_CHECK(m_vid_max_voltage > 0.0);
     const double nominal_voltage = power_supply_iter->second;
     PE_KV_CHECK(nominal_voltage > 0.0);
-    const double factor =
-        std::pow(m_vid_max_voltage / nominal_voltage, PE_KV_VID_MAX_SCALING_EXPONENT);
+    const double factor = std::pow(m_vid_max_voltage / nominal_voltage, SCALING_EXPONENT);
     power = factor * power;
 }

@@ -19,11 +19,13 @@ constexpr const char* STYLE = R"(body{font-family:sans-serif;margin:1.5em;max-wi
 table{border-collapse:collapse;margin:.5em 0 1.5em}
 th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}
 th:first-child,td:first-child{text-align:left}
+#elements td:nth-child(2),#elements th:nth-child(2){text-align:left}
 .scroll{overflow-x:auto}
 .up{fill:#c0392b}.down{fill:#2471a3}
 svg text{font-size:12px}
 )";
 
+constexpr std::size_t ALL = static_cast<std::size_t>(-1);
 constexpr double CHART_WIDTH = 720.0;
 constexpr double LABEL_WIDTH = 220.0;
 constexpr double BAR_HEIGHT = 18.0;
@@ -32,13 +34,13 @@ constexpr double BAR_HEIGHT = 18.0;
 // to the left for a fall, as long as its change against the largest. Each
 // length is a quotient before it is a width, so that no figure overflows.
 std::string change_chart(const char* id, const char* label, const std::vector<TOTAL_CHANGE>& totals,
-                         const READABLE_NUMBERS& numbers)
+                         std::size_t most, const READABLE_NUMBERS& numbers)
 {
     std::vector<const TOTAL_CHANGE*> bars;
     double largest = 0.0;
     for (const TOTAL_CHANGE& total : totals) {
         const double change = std::fabs(total.change());
-        if (total.m_differs && std::isfinite(change)) {
+        if (total.m_differs && std::isfinite(change) && bars.size() < most) {
             bars.push_back(&total);
             largest = std::max(largest, change);
         }
@@ -81,15 +83,18 @@ std::string change_chart(const char* id, const char* label, const std::vector<TO
 }
 
 void write_table(REPORT_OUTPUT& output, const char* id, const char* heading, const char* name,
-                 const std::vector<TOTAL_CHANGE>& totals, const READABLE_NUMBERS& numbers)
+                 const std::vector<TOTAL_CHANGE>& totals, std::size_t most,
+                 const READABLE_NUMBERS& numbers)
 {
+    std::size_t shown = 0;
     output.print("<h2>{}</h2>\n<div class=\"scroll\"><table id=\"{}\">\n<tr><th>{}</th><th>old</th>"
                  "<th>new</th><th>change</th><th>before: old</th><th>new</th></tr>\n",
                  heading, id, name);
     for (const TOTAL_CHANGE& total : totals) {
-        if (!total.m_differs) {
+        if (!total.m_differs || shown == most) {
             continue;
         }
+        ++shown;
         output.print(
             "<tr data-change=\"{}\"><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
             "<td>{}</td></tr>\n",
@@ -157,13 +162,16 @@ void write_compare_html(const COMPARE_RESULT& result, REPORT_OUTPUT& output, int
         result.differs() ? "true" : "false",
         html_text(compare_summary_line(result, digits), 4 * SHOWN_TEXT_LIMIT));
     output.print("<h2>Change of the dynamic power after the VID-max scaling, by rail</h2>\n{}",
-                 change_chart("rail-chart", "rail", result.m_rails, numbers));
-    output.print("<h2>By hierarchy level (to depth {})</h2>\n{}", result.m_depth,
-                 change_chart("level-chart", "hierarchy level", result.m_levels, numbers));
-    write_table(output, "rails", "Rails", "rail", result.m_rails, numbers);
-    write_table(output, "classes", "Classes", "class", result.m_classes, numbers);
-    write_table(output, "levels", "Hierarchy levels", "level", result.m_levels, numbers);
-    write_table(output, "blocks", "Blocks, the largest changes", "block", result.m_blocks, numbers);
+                 change_chart("rail-chart", "rail", result.m_rails, ALL, numbers));
+    output.print(
+        "<h2>By hierarchy level (to depth {})</h2>\n{}", result.m_depth,
+        change_chart("level-chart", "hierarchy level", result.m_levels, result.m_top, numbers));
+    write_table(output, "rails", "Rails", "rail", result.m_rails, ALL, numbers);
+    write_table(output, "classes", "Classes", "class", result.m_classes, ALL, numbers);
+    write_table(output, "levels", "Hierarchy levels, the largest changes", "level", result.m_levels,
+                result.m_top, numbers);
+    write_table(output, "blocks", "Blocks, the largest changes", "block", result.m_blocks, ALL,
+                numbers);
     write_elements(output, result, numbers);
     output.write("</body>\n</html>\n");
 }

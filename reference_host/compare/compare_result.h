@@ -121,11 +121,14 @@ struct COMPARE_RESULT
     // Only totals: one side is a summary.
     bool m_totals_only = false;
     int m_depth = 0;
+    // How many blocks, elements and hierarchy levels the lists for people
+    // show.
+    std::size_t m_top = 0;
     std::vector<std::string> m_instances;
 
     TOTAL_CHANGE m_total;
     // Every rail, class and hierarchy level (to the depth), the largest
-    // change first.
+    // change first; the text and HTML show no more than m_top levels.
     std::vector<TOTAL_CHANGE> m_rails;
     std::vector<TOTAL_CHANGE> m_classes;
     std::vector<TOTAL_CHANGE> m_levels;

@@ -83,7 +83,7 @@ void write_totals(REPORT_OUTPUT& output, const char* title, const char* name_hea
     output.print("\n{}:\n", title);
     table.write(output);
     if (changed > shown) {
-        output.print("  ... {} more\n", changed - shown);
+        output.print("  ... {} more that differ\n", changed - shown);
     }
 }
 
@@ -224,7 +224,7 @@ void write_compare_text(const COMPARE_RESULT& result, REPORT_OUTPUT& output, int
     write_totals(output, "By class", "class", result.m_classes, numbers, all,
                  count_differing(result.m_classes));
     write_totals(output, fmt::format("By hierarchy level (to depth {})", result.m_depth).c_str(),
-                 "level", result.m_levels, numbers, all, count_differing(result.m_levels));
+                 "level", result.m_levels, numbers, result.m_top, count_differing(result.m_levels));
     write_totals(output, "By block, the largest changes", "block", result.m_blocks, numbers,
                  result.m_blocks.size(), result.m_counts.m_blocks_changed);
     const CHANGE_COUNTS& counts = result.m_counts;

@@ -128,6 +128,7 @@ REPORT_COMPARISON::REPORT_COMPARISON(COMPARE_OPTIONS options, double new_scale)
 {
     m_result.m_tolerance = m_options.m_tolerance;
     m_result.m_depth = m_options.m_depth;
+    m_result.m_top = m_options.m_top;
     m_result.m_instances = m_options.m_instances;
     m_result.m_total.m_name = "total";
 }
@@ -286,25 +287,69 @@ void REPORT_COMPARISON::totals_only(const REPORT_READER& old_report,
     m_result.m_counts = CHANGE_COUNTS();
     m_result.m_errors.clear();
     m_result.m_total = TOTAL_CHANGE{"total"};
-    std::map<std::int32_t, TOTAL_CHANGE> rails;
-    for (auto [report, is_new] : {std::pair(&old_report, false), std::pair(&new_report, true)}) {
+    // Each sum counts a side once, as there: the counts of a summary and of
+    // a report are not alike.
+    const auto add_sum = [&](TOTAL_CHANGE& total, bool is_new, std::optional<double> before,
+                             std::optional<double> after) {
         const double scale = is_new ? m_new_scale : 1.0;
+        (is_new ? total.m_new_elements : total.m_old_elements) = 1;
+        add(total, is_new, before.value_or(0.0) * scale,
+            after ? std::optional<double>(*after * scale) : std::nullopt);
+    };
+    std::map<std::int32_t, TOTAL_CHANGE> rails;
+    std::map<std::string, TOTAL_CHANGE> classes;
+    std::map<std::string, TOTAL_CHANGE> levels;
+    for (auto [report, is_new] : {std::pair(&old_report, false), std::pair(&new_report, true)}) {
         for (const COMPARED_TOTAL& total : report->totals()) {
             TOTAL_CHANGE& rail = rails[total.m_rail];
             rail.m_name = std::to_string(total.m_rail);
-            count(rail, is_new);
-            count(m_result.m_total, is_new);
-            const double before = total.m_before.value_or(0.0) * scale;
-            const std::optional<double> after =
-                total.m_after ? std::optional<double>(*total.m_after * scale) : std::nullopt;
-            add(rail, is_new, before, after);
-            add(m_result.m_total, is_new, before, after);
+            add_sum(rail, is_new, total.m_before, total.m_after);
+            add_sum(m_result.m_total, is_new, total.m_before, total.m_after);
+        }
+        // A summary gives its sums; a report's come from its elements,
+        // read already.
+        if (report->is_summary()) {
+            for (const COMPARED_SUM& sum : report->class_sums()) {
+                classes[sum.m_name].m_name = sum.m_name;
+                add_sum(classes[sum.m_name], is_new, sum.m_before, sum.m_after);
+            }
+            for (const COMPARED_SUM& sum : report->level_sums()) {
+                if (sum.m_depth <= m_options.m_depth) {
+                    levels[sum.m_name].m_name = sum.m_name;
+                    add_sum(levels[sum.m_name], is_new, sum.m_before, sum.m_after);
+                }
+            }
+            continue;
+        }
+        for (auto [from, to] : {std::pair(&m_classes, &classes), std::pair(&m_levels, &levels)}) {
+            for (const auto& [name, total] : *from) {
+                TOTAL_CHANGE& sum = (*to)[name];
+                sum.m_name = name;
+                add_sum(sum, is_new, is_new ? total.m_new_before : total.m_old_before,
+                        is_new ? total.m_new_after : total.m_old_after);
+            }
         }
     }
+    // A summary lists every class, a report those it has elements of: a sum
+    // missing on one side is a sum of nothing.
     for (auto& [rail, total] : rails) {
+        total.m_old_elements = total.m_new_elements = 1;
         m_result.m_rails.push_back(std::move(total));
     }
+    for (auto& [name, total] : classes) {
+        total.m_old_elements = total.m_new_elements = 1;
+        m_result.m_classes.push_back(std::move(total));
+    }
+    // A summary lists the heaviest levels only: a level is compared where
+    // both sides list it.
+    for (auto& [name, total] : levels) {
+        if (total.m_old_elements != 0 && total.m_new_elements != 0) {
+            m_result.m_levels.push_back(std::move(total));
+        }
+    }
     finish_totals(m_result.m_rails);
+    finish_totals(m_result.m_classes);
+    finish_totals(m_result.m_levels);
     m_result.m_total.m_differs = sums_differ(m_result.m_total, m_options.m_tolerance);
 }
 
@@ -340,20 +385,29 @@ void REPORT_COMPARISON::add_to_sums(const COMPARED_ELEMENT& element, bool is_new
     count(element_class, is_new);
     count(block, is_new);
     count(m_result.m_total, is_new);
+    // Summed as the report sums them: the powers whose scaling completed,
+    // each element's first, so that a sum equals the report's to the bit.
+    double element_before = 0.0;
+    double element_after = 0.0;
     for (const COMPARED_POWER& power : element.m_power) {
         TOTAL_CHANGE& rail = m_rails[power.m_rail];
         if (rail.m_name.empty()) {
             rail.m_name = std::to_string(power.m_rail);
         }
         count(rail, is_new);
-        add(rail, is_new, power.m_before, power.m_after);
-        add(element_class, is_new, power.m_before, power.m_after);
-        add(block, is_new, power.m_before, power.m_after);
-        add(m_result.m_total, is_new, power.m_before, power.m_after);
-        for (TOTAL_CHANGE* total : levels) {
-            add(*total, is_new, power.m_before, power.m_after);
+        if (!power.m_after) {
+            continue;
         }
+        add(rail, is_new, power.m_before, power.m_after);
+        element_before += power.m_before;
+        element_after += *power.m_after;
     }
+    for (TOTAL_CHANGE* total : levels) {
+        add(*total, is_new, element_before, element_after);
+    }
+    add(element_class, is_new, element_before, element_after);
+    add(block, is_new, element_before, element_after);
+    add(m_result.m_total, is_new, element_before, element_after);
     if (element.m_internal_error) {
         ++(is_new ? m_result.m_new : m_result.m_old).m_internal_errors;
     }

@@ -177,6 +177,27 @@ COMPARED_TOTAL read_total(JSON_VALUE value)
     return total;
 }
 
+COMPARED_SUM read_sum(JSON_VALUE value, std::string_view name_member)
+{
+    COMPARED_SUM sum;
+    value.members("a sum, an object", [&](const JSON_KEY& key, JSON_VALUE child) {
+        if (key.m_name == name_member) {
+            // A summary's line of the rest of a level has no path.
+            if (!child.is_null()) {
+                sum.m_name = child.string();
+                sum.m_named = true;
+            }
+        } else if (key.m_name == "depth") {
+            sum.m_depth = child.int32();
+        } else if (key.m_name == "before") {
+            sum.m_before = nullable_number(child);
+        } else if (key.m_name == "after") {
+            sum.m_after = nullable_number(child);
+        }
+    });
+    return sum;
+}
+
 std::optional<POWER_UNIT> read_design_unit(JSON_VALUE value)
 {
     std::optional<POWER_UNIT> unit;
@@ -252,11 +273,18 @@ std::optional<COMPARED_BLOCK> REPORT_READER::read_next_block()
                 return done;
             }
         }
-        if (m_in_totals) {
-            while (std::optional<JSON_VALUE> value = m_stream.next_element()) {
+        while (m_in_array != ARRAY::NONE) {
+            std::optional<JSON_VALUE> value = m_stream.next_element();
+            if (!value) {
+                m_in_array = ARRAY::NONE;
+            } else if (m_in_array == ARRAY::TOTALS) {
                 m_totals.push_back(read_total(*value));
+            } else if (COMPARED_SUM sum =
+                           read_sum(*value, m_in_array == ARRAY::CLASSES ? "class" : "path");
+                       sum.m_named) {
+                (m_in_array == ARRAY::CLASSES ? m_class_sums : m_level_sums)
+                    .push_back(std::move(sum));
             }
-            m_in_totals = false;
         }
         std::optional<JSON_MEMBER> member = m_stream.next_member();
         if (!member) {
@@ -286,11 +314,13 @@ void REPORT_READER::read_member(const JSON_MEMBER& member)
         }
         m_in_elements = true;
         m_had_elements = true;
-    } else if (name == "totals") {
+    } else if (name == "totals" || name == "classes" || name == "hierarchy") {
         if (!member.m_is_array) {
-            value.fail_expected("an array of totals");
+            value.fail_expected("an array of sums");
         }
-        m_in_totals = true;
+        m_in_array = name == "totals"    ? ARRAY::TOTALS
+                     : name == "classes" ? ARRAY::CLASSES
+                                         : ARRAY::HIERARCHY;
     } else if (name == "design") {
         m_power_unit = read_design_unit(value);
     }

@@ -21,6 +21,17 @@ struct COMPARED_TOTAL
     std::optional<double> m_after;
 };
 
+// A sum that a summary gives by name: a class's, or a hierarchy level's
+// (with its depth).
+struct COMPARED_SUM
+{
+    std::string m_name;
+    bool m_named = false;
+    int m_depth = 0;
+    std::optional<double> m_before;
+    std::optional<double> m_after;
+};
+
 // Reads a JSON report of any format version that pe-kv-host has written, or
 // a summary of one, a block of elements at a time, front to back and never
 // seeking: memory holds a window of the file and one block. Members it does
@@ -48,6 +59,10 @@ public:
     // Whether the document lists no elements, only totals: a summary.
     bool is_summary() const noexcept { return !m_had_elements; }
     const std::vector<COMPARED_TOTAL>& totals() const noexcept { return m_totals; }
+    // A summary's sums per class and per hierarchy level, as far as it
+    // lists them.
+    const std::vector<COMPARED_SUM>& class_sums() const noexcept { return m_class_sums; }
+    const std::vector<COMPARED_SUM>& level_sums() const noexcept { return m_level_sums; }
     std::size_t elements() const noexcept { return m_element_count; }
 
 private:
@@ -60,10 +75,20 @@ private:
     bool m_in_elements = false;
     bool m_had_elements = false;
     bool m_ended = false;
-    bool m_in_totals = false;
+    // The array member being read, of those read an element at a time.
+    enum class ARRAY
+    {
+        NONE,
+        TOTALS,
+        CLASSES,
+        HIERARCHY,
+    };
+    ARRAY m_in_array = ARRAY::NONE;
     int m_format_version = 0;
     std::optional<POWER_UNIT> m_power_unit;
     std::vector<COMPARED_TOTAL> m_totals;
+    std::vector<COMPARED_SUM> m_class_sums;
+    std::vector<COMPARED_SUM> m_level_sums;
     std::size_t m_element_count = 0;
     // The first element of the next block, read with the last of this one.
     std::optional<COMPARED_BLOCK> m_block;

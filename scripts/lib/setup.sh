@@ -10,25 +10,37 @@ PE_KV_BUILD_PACKAGES=(
     libfmt-dev libboost-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev libjemalloc-dev
 )
 
+# What making the release's packages needs on top (scripts/package): the
+# manual page, and CPack's Debian generator's tools (dpkg-shlibdeps finds the
+# dependencies, file tells it the ELF files).
+PE_KV_PACKAGE_PACKAGES=(
+    help2man dpkg-dev file
+)
+
 # What the rest needs on top: the test suite and its sanitizer build, the
-# fuzz and benchmark builds, the manual page and the install test.
+# fuzz and benchmark builds, the manual page, the install test and the
+# packages' test.
 PE_KV_SUITE_PACKAGES=(
+    "${PE_KV_PACKAGE_PACKAGES[@]}" lintian
     clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     abigail-tools binutils python3 python3-jsonschema python3-pandas
-    help2man pkg-config
+    pkg-config
     # The browser that the HTML report's test opens it in.
     chromium
 )
 
 # Installs whichever of the packages are missing: those that building needs
-# with `pe_kv_ensure_packages build`, every one the project needs without an
+# with `pe_kv_ensure_packages build`, and making the packages with
+# `pe_kv_ensure_packages package`, every one the project needs without an
 # argument.
 pe_kv_ensure_packages() {
     local packages=("${PE_KV_BUILD_PACKAGES[@]}")
-    if [ "${1:-}" != build ]; then
-        packages+=("${PE_KV_SUITE_PACKAGES[@]}")
-    fi
+    case "${1:-}" in
+        build) ;;
+        package) packages+=("${PE_KV_PACKAGE_PACKAGES[@]}") ;;
+        *) packages+=("${PE_KV_SUITE_PACKAGES[@]}") ;;
+    esac
     local missing=()
     local package
     for package in "${packages[@]}"; do

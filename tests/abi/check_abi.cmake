@@ -7,7 +7,10 @@
 # deliberate change (scripts/update-abi).
 #
 #   cmake -DABIDW=abidw -DABIDIFF=abidiff -DLIBRARY=libpe_kv.so -DBASELINE=x.abi
-#         [-DUPDATE=ON] -P check_abi.cmake
+#         -DWORK_DIR=dir [-DACCEPT=command] [-DUPDATE=ON] -P check_abi.cmake
+if(NOT DEFINED ACCEPT)
+    set(ACCEPT "scripts/update-abi")
+endif()
 foreach(variable ABIDW ABIDIFF LIBRARY BASELINE WORK_DIR)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
@@ -33,7 +36,7 @@ endif()
 
 if(NOT EXISTS "${BASELINE}")
     message(FATAL_ERROR "There is no ABI baseline ${BASELINE} for this compiler. "
-        "Make one deliberately with scripts/update-abi.")
+        "Make one deliberately with `${ACCEPT}`.")
 endif()
 
 get_filename_component(name "${LIBRARY}" NAME)
@@ -52,6 +55,7 @@ execute_process(COMMAND "${ABIDIFF}" --no-added-syms "${BASELINE}" "${current}"
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "The ABI of ${LIBRARY} differs from ${BASELINE} (abidiff status "
         "${status}):\n${report}\n"
-        "If the change of interface is intended, regenerate the baseline with scripts/update-abi.")
+        "If the change of interface is intended, accept it with `${ACCEPT}`, "
+        "which rewrites the ABI baseline and the list of exports of both libraries, and commit their diff.")
 endif()
 message(STATUS "ABI as in ${BASELINE}")

@@ -4,7 +4,11 @@
 # the list from the library instead: run that only to accept a deliberate
 # change of the interface (scripts/update-abi).
 #
-#   cmake -DNM=nm -DLIBRARY=libpe_kv.so -DEXPORTS=libpe_kv.exports [-DUPDATE=ON] -P check_exports.cmake
+#   cmake -DNM=nm -DLIBRARY=libpe_kv.so -DEXPORTS=libpe_kv.exports
+#         [-DDESCRIPTION=text] [-DACCEPT=command] [-DUPDATE=ON] -P check_exports.cmake
+if(NOT DEFINED ACCEPT)
+    set(ACCEPT "scripts/update-abi")
+endif()
 foreach(variable NM LIBRARY EXPORTS)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
@@ -45,8 +49,9 @@ list(REMOVE_DUPLICATES actual)
 list(SORT actual)
 
 if(UPDATE)
-    set(text "# The dynamic symbols of libpe_kv.so, mangled, one a line: exactly the\n")
-    string(APPEND text "# exported classes' members, vtables and type information.\n")
+    get_filename_component(name "${EXPORTS}" NAME_WE)
+    set(text "# The dynamic symbols of ${name}.so, mangled, one a line:\n")
+    string(APPEND text "# ${DESCRIPTION}\n")
     string(APPEND text "# Checked by tests/abi/check_exports.cmake; regenerate with scripts/update-abi.\n")
     foreach(name IN LISTS actual)
         string(APPEND text "${name}\n")
@@ -79,6 +84,7 @@ foreach(name IN LISTS missing)
 endforeach()
 if(NOT report STREQUAL "")
     message(FATAL_ERROR "The dynamic symbols of ${LIBRARY} differ from ${EXPORTS}:\n${report}"
-        "If the change of interface is intended, regenerate the list with scripts/update-abi.")
+        "If the change of interface is intended, accept it with `${ACCEPT}`, "
+        "which rewrites the list and the ABI baseline of both libraries, and commit their diff.")
 endif()
 message(STATUS "${count} dynamic symbols, as listed")

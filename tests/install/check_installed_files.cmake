@@ -15,7 +15,15 @@ foreach(file
         ${LIBDIR}/cmake/pe_kv/pe_kvConfig.cmake
         ${LIBDIR}/pkgconfig/pe_kv.pc
         ${DOCDIR}/LICENSE
-        ${DOCDIR}/CHANGELOG.md)
+        ${DOCDIR}/CHANGELOG.md
+        ${DOCDIR}/design-format.md
+        ${DOCDIR}/report-format.md
+        ${DOCDIR}/compare.md
+        ${DOCDIR}/report-example.png
+        ${DOCDIR}/examples/design.json
+        ${DATADIR}/pe_kv/design.schema.json
+        ${DATADIR}/pe_kv/report.schema.json
+        ${DATADIR}/pe_kv/summary.schema.json)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()

@@ -143,10 +143,11 @@ def check(condition, message):
         fail(message)
 
 
-def probe(page, folder, name):
-    """What the probe saw of `page` in the browser."""
+def probe(page, folder, name, script=PROBE):
+    """What `script`, a probe that writes what it reads of the page into a
+    <pre id="browser-test-result"> as JSON, saw of `page` in the browser."""
     probed = page.replace("<head>", "<head>\n" + ERROR_CATCHER, 1)
-    probed = probed.replace("</body>", PROBE + "</body>", 1)
+    probed = probed.replace("</body>", script + "</body>", 1)
     probed_path = os.path.join(folder, f"{name}.probed.html")
     with open(probed_path, "w", encoding="utf-8") as probed_file:
         probed_file.write(probed)

@@ -50,10 +50,14 @@ protected:
     }
 
     // Runs pe-kv-host with `arguments`, the standard input from `input`
-    // when given.
-    static RUN run(const std::vector<std::string>& arguments, const std::string& input = "")
+    // when given, its libraries first from `library_folder` when given.
+    static RUN run(const std::vector<std::string>& arguments, const std::string& input = "",
+                   const std::string& library_folder = "")
     {
         std::string command = quoted(PE_KV_HOST_EXECUTABLE);
+        if (!library_folder.empty()) {
+            command = "LD_LIBRARY_PATH=" + quoted(library_folder) + " " + command;
+        }
         for (const std::string& argument : arguments) {
             command += " " + quoted(argument);
         }
@@ -404,6 +408,34 @@ json element_fields(const json& block, std::size_t index)
     return fields;
 }
 
+// What a comparison names: the elements changed ("PATH KIND"), and the
+// rails and classes whose sums differ.
+struct NAMED
+{
+    std::set<std::string> m_elements;
+    std::set<std::string> m_rails;
+    std::set<std::string> m_classes;
+};
+
+NAMED named_in(const json& comparison)
+{
+    NAMED named;
+    for (const json& element : comparison["elements"]) {
+        EXPECT_EQ(element["change"], "changed");
+        named.m_elements.insert(element["instance_path"].get<std::string>() + " " +
+                                std::to_string(element["kind"].get<int>()));
+    }
+    for (const auto& [sums, names] :
+         {std::pair("rails", &named.m_rails), std::pair("classes", &named.m_classes)}) {
+        for (const json& total : comparison[sums]) {
+            if (total["differs"] == true) {
+                names->insert(total["name"].get<std::string>());
+            }
+        }
+    }
+    return named;
+}
+
 // The scaling formula: the power times the square of the maximum VID voltage
 // over the rail's nominal voltage.
 double scaled(double before, double vid_max, double nominal)
@@ -474,20 +506,83 @@ TEST_F(CompareTest, AWhatIfGivesTheScalingFormulasPowersAndCompareNamesThem)
         run({"compare", base_path(), what_if.string(), "--format", "json", "--top", "100"});
     ASSERT_EQ(compared.m_status, 1) << compared.m_stderr;
     const json comparison = json::parse(compared.m_stdout);
-    std::set<std::string> named_elements;
-    for (const json& element : comparison["elements"]) {
-        EXPECT_EQ(element["change"], "changed");
-        named_elements.insert(element["instance_path"].get<std::string>() + " " +
-                              std::to_string(element["kind"].get<int>()));
-    }
-    std::set<std::string> named_rails;
-    for (const json& rail : comparison["rails"]) {
-        if (rail["differs"] == true) {
-            named_rails.insert(rail["name"].get<std::string>());
+    const NAMED named = named_in(comparison);
+    EXPECT_EQ(named.m_elements, changed_elements);
+    EXPECT_EQ(named.m_rails, changed_rails);
+}
+
+// The example through the library and through a build of it whose
+// PE_KV_ZEB scales by the cube of the voltages' ratio: compare names the
+// elements and rails whose power that class scales, and nothing else.
+TEST_F(CompareTest, TwoBuildsOfThePlugInDifferInTheClassChanged)
+{
+    const fs::path variant = s_folder->path() / "variant.json";
+    const RUN variant_run =
+        run({PE_KV_EXAMPLE_DESIGN, "--format", "json", "--output", variant.string()}, "",
+            PE_KV_VARIANT_LIBRARY_DIR);
+    ASSERT_EQ(variant_run.m_status, 0) << variant_run.m_stderr;
+
+    std::set<std::string> scaled_elements;
+    std::set<std::string> scaled_rails;
+    for (const json& element : (*s_base)["elements"]) {
+        if (element["class"] != "PE_KV_ZEB") {
+            continue;
+        }
+        for (const json& power : element["power"]) {
+            if (power["factor"].is_number() && power["factor"] != 1.0) {
+                scaled_elements.insert(element["instance_path"].get<std::string>() + " " +
+                                       std::to_string(element["kind"].get<int>()));
+                scaled_rails.insert(std::to_string(power["rail"].get<int>()));
+            }
         }
     }
-    EXPECT_EQ(named_elements, changed_elements);
-    EXPECT_EQ(named_rails, changed_rails);
+    ASSERT_FALSE(scaled_elements.empty());
+
+    const RUN compared =
+        run({"compare", base_path(), variant.string(), "--format", "json", "--top", "100"});
+    ASSERT_EQ(compared.m_status, 1) << compared.m_stderr;
+    const json comparison = json::parse(compared.m_stdout);
+    const NAMED named = named_in(comparison);
+    EXPECT_EQ(named.m_elements, scaled_elements);
+    EXPECT_EQ(named.m_rails, scaled_rails);
+    EXPECT_EQ(named.m_classes, std::set<std::string>{"PE_KV_ZEB"});
+}
+
+TEST_F(CompareTest, ComparesASummaryByItsSums)
+{
+    const auto summary = [](const std::string& name, std::vector<std::string> options) {
+        const fs::path path = s_folder->path() / name;
+        options.insert(options.begin(), PE_KV_EXAMPLE_DESIGN);
+        for (const char* option : {"--format", "summary", "--output"}) {
+            options.emplace_back(option);
+        }
+        options.push_back(path.string());
+        const RUN written = run(options);
+        EXPECT_EQ(written.m_status, 0) << written.m_stderr;
+        return path.string();
+    };
+    const std::string base = summary("base.summary.json", {});
+    const std::string what_if = summary("what_if.summary.json", {"--vid-max", "900"});
+    for (const auto& [old_report, new_report] :
+         {std::pair(base, base), std::pair(base_path(), base), std::pair(base, base_path())}) {
+        const RUN same = run({"compare", old_report, new_report});
+        EXPECT_EQ(same.m_status, 0) << same.m_stdout << same.m_stderr;
+        EXPECT_THAT(same.m_stdout, HasSubstr("totals only; no difference\n"));
+        EXPECT_EQ(std::count(same.m_stdout.begin(), same.m_stdout.end(), '\n'), 1);
+    }
+    const RUN moved = run({"compare", base_path(), what_if, "--format", "json"});
+    ASSERT_EQ(moved.m_status, 1) << moved.m_stderr;
+    const json comparison = json::parse(moved.m_stdout);
+    EXPECT_EQ(comparison["totals_only"], true);
+    EXPECT_EQ(comparison["elements"], json::array());
+    const NAMED named = named_in(comparison);
+    EXPECT_TRUE(named.m_rails.count("3030") == 1 && named.m_rails.count("4001") == 0);
+    EXPECT_EQ(named.m_classes, (std::set<std::string>{"PE_KV_DUV", "PE_KV_VOSKA3", "PE_KV_ZEB"}));
+    bool top_level = false;
+    for (const json& level : comparison["levels"]) {
+        top_level = top_level || (level["name"] == "top" && level["differs"] == true);
+    }
+    EXPECT_TRUE(top_level);
 }
 
 TEST_F(CompareTest, HelpListsCompareAndItsExitStatuses)
