@@ -73,4 +73,5 @@ install(FILES
     "${PROJECT_SOURCE_DIR}/reference_host/design/design.schema.json"
     "${PROJECT_SOURCE_DIR}/reference_host/report/report.schema.json"
     "${PROJECT_SOURCE_DIR}/reference_host/report/summary.schema.json"
+    "${PROJECT_SOURCE_DIR}/reference_host/compare/compare.schema.json"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/pe_kv)

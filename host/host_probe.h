@@ -7,6 +7,8 @@
 
 class HOST_CALL_JOURNAL;
 class HOST_FAULT_INJECTION;
+class HOST_REQUEST_TRACE;
+struct HOST_REQUEST;
 
 // The instrumentation point of the stand-in host. Every host service calls
 // HOST_PROBE::enter first. What it records and fails belongs to the calling
@@ -27,13 +29,27 @@ public:
     // thread's open journal but is never made to throw, and is not counted by
     // an armed injection.
     static inline void note(HOST_CALL call) noexcept;
+    // The record of the call just entered, for the service to say what it
+    // was asked and what it answers, while the thread has a trace open
+    // (HOST_REQUEST_TRACE); null otherwise.
+    static inline HOST_REQUEST* request() noexcept;
+    // For a service that makes host calls of its own before it answers: a
+    // record of `call` after them, so that its answer is the last thing
+    // that a trace saw the element get. Not recorded in a journal, nor
+    // counted by an injection: the call was entered already.
+    static inline HOST_REQUEST* answer(HOST_CALL call) noexcept;
 
 private:
     friend class HOST_CALL_JOURNAL;
     friend class HOST_FAULT_INJECTION;
+    friend class HOST_REQUEST_TRACE;
 
     static void slow_enter(HOST_CALL call);
     static void slow_note(HOST_CALL call) noexcept;
+    static HOST_REQUEST* slow_request() noexcept;
+    static HOST_REQUEST* slow_answer(HOST_CALL call) noexcept;
+    static void open_trace(HOST_REQUEST_TRACE* trace) noexcept;
+    static void close_trace() noexcept;
 
     // Makes `journal` the calling thread's open journal and returns the one
     // it takes over from, which close gives back.
@@ -55,6 +71,16 @@ inline void HOST_PROBE::enter(HOST_CALL call)
     if (s_open.load(std::memory_order_relaxed) != 0) {
         slow_enter(call);
     }
+}
+
+inline HOST_REQUEST* HOST_PROBE::request() noexcept
+{
+    return s_open.load(std::memory_order_relaxed) != 0 ? slow_request() : nullptr;
+}
+
+inline HOST_REQUEST* HOST_PROBE::answer(HOST_CALL call) noexcept
+{
+    return s_open.load(std::memory_order_relaxed) != 0 ? slow_answer(call) : nullptr;
 }
 
 inline void HOST_PROBE::note(HOST_CALL call) noexcept

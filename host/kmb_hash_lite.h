@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "host/host_probe.h"
+#include "host/host_request.h"
 
 // The engine's light hash map: an unordered map with the small interface that
 // the engine's code uses. Iteration order is unspecified. find() is a host
@@ -31,12 +34,16 @@ public:
     iterator find(const KEY& key)
     {
         HOST_PROBE::enter(HOST_CALL::KMB_HASH_LITE_FIND);
-        return m_map.find(key);
+        const iterator found = m_map.find(key);
+        trace(key, found != m_map.end());
+        return found;
     }
     const_iterator find(const KEY& key) const
     {
         HOST_PROBE::enter(HOST_CALL::KMB_HASH_LITE_FIND);
-        return m_map.find(key);
+        const const_iterator found = m_map.find(key);
+        trace(key, found != m_map.end());
+        return found;
     }
 
     iterator begin() noexcept { return m_map.begin(); }
@@ -60,5 +67,17 @@ public:
     bool operator!=(const KMB_HASH_LITE& other) const { return m_map != other.m_map; }
 
 private:
+    // Says which map was asked for which key, for a trace of the thread.
+    void trace(const KEY& key, bool found) const noexcept
+    {
+        if (HOST_REQUEST* const request = HOST_PROBE::request()) {
+            request->m_map = this;
+            request->m_found = found;
+            if constexpr (std::is_integral_v<KEY> || std::is_enum_v<KEY>) {
+                request->m_key = static_cast<std::int64_t>(key);
+            }
+        }
+    }
+
     MAP m_map;
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/host_probe.h"
+#include "host/host_request.h"
 #include "host/msg_internal_error.h"
 
 PE::PE(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node, PE_BASE* parent)
@@ -42,6 +43,10 @@ bool PE::get_vexo_info(PE_VEXO_INFO_MAP& report_info, PE_VEXO_VALUE_MAP& values)
     for (const auto& [key, value] : m_base_vexo_values) {
         values.set(key, value);
     }
+    if (HOST_REQUEST* const request = HOST_PROBE::answer(HOST_CALL::PE_GET_VEXO_INFO)) {
+        request->m_element = this;
+        request->m_found = m_base_vexo_result;
+    }
     return m_base_vexo_result;
 }
 
@@ -64,6 +69,11 @@ void PE::annotate_power_ippwrmod(bool use_default_model)
 GRX_DAG_NODE PE::move_to_micro_tnode(GRX_DAG_NODE node, GRX_MICRO_TNODES_PATH path)
 {
     HOST_PROBE::enter(HOST_CALL::PE_MOVE_TO_MICRO_TNODE);
+    HOST_REQUEST* const request = HOST_PROBE::request();
+    if (request != nullptr) {
+        request->m_node = node;
+        request->m_key = path.empty() ? 0 : path.back();
+    }
     const GRX_MICRO_TNODES_DAG::NODE* current = node.node();
     for (const GRX_MICRO_TNODES_ENUM kind : path) {
         if (current == nullptr) {
@@ -78,7 +88,13 @@ GRX_DAG_NODE PE::move_to_micro_tnode(GRX_DAG_NODE node, GRX_MICRO_TNODES_PATH pa
         }
         current = next;
     }
-    return current != nullptr ? GRX_DAG_NODE(node.graph(), current) : GRX_DAG_NODE();
+    const GRX_DAG_NODE found =
+        current != nullptr ? GRX_DAG_NODE(node.graph(), current) : GRX_DAG_NODE();
+    if (request != nullptr) {
+        request->m_found_node = found;
+        request->m_found = static_cast<bool>(found);
+    }
+    return found;
 }
 
 void PE::set_toggle_rate(GRX_MICRO_TNODES_ENUM port, float rate)
@@ -186,6 +202,9 @@ bool read_float(std::string_view digits, long long exponent, float& number)
 float PE::get_datarate_from_string(const std::string& text)
 {
     HOST_PROBE::enter(HOST_CALL::PE_GET_DATARATE_FROM_STRING);
+    if (HOST_REQUEST* const request = HOST_PROBE::request()) {
+        request->m_text = text;
+    }
     const std::string_view view(text);
     std::size_t exponent_at = std::string_view::npos;
     const std::size_t number_length = decimal_number_length(view, exponent_at);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/host_probe.h"
+#include "host/host_request.h"
 
 PE_BASE::PE_BASE(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node, PE_BASE* parent)
     : m_id(id), m_type(type), m_top_level_type(parent != nullptr ? parent->m_top_level_type : type),
@@ -215,8 +216,18 @@ std::string PE_BASE::get_type_str() const
 std::string PE_BASE::get_attribute_value(GRX_MICRO_TNODES_ENUM kind) const
 {
     HOST_PROBE::enter(HOST_CALL::PE_GET_ATTRIBUTE_VALUE_BY_KIND);
+    HOST_REQUEST* const request = HOST_PROBE::request();
+    if (request != nullptr) {
+        request->m_element = this;
+        request->m_key = kind;
+    }
     for (const PE_BASE* element = this; element != nullptr; element = element->m_parent) {
         if (const std::string* value = element->m_attributes.find(kind)) {
+            if (request != nullptr) {
+                request->m_holder = element;
+                request->m_answer = *value;
+                request->m_found = true;
+            }
             return *value;
         }
     }
@@ -226,8 +237,18 @@ std::string PE_BASE::get_attribute_value(GRX_MICRO_TNODES_ENUM kind) const
 std::string PE_BASE::get_attribute_value(const std::string& name) const
 {
     HOST_PROBE::enter(HOST_CALL::PE_GET_ATTRIBUTE_VALUE_BY_NAME);
+    HOST_REQUEST* const request = HOST_PROBE::request();
+    if (request != nullptr) {
+        request->m_element = this;
+        request->m_text = name;
+    }
     for (const PE_BASE* element = this; element != nullptr; element = element->m_parent) {
         if (const std::string* value = element->m_attributes.find(name)) {
+            if (request != nullptr) {
+                request->m_holder = element;
+                request->m_answer = *value;
+                request->m_found = true;
+            }
             return *value;
         }
     }

@@ -27,6 +27,7 @@
 #include "reference_host/flow/progress_meter.h"
 #include "reference_host/flow/streaming_flow.h"
 #include "reference_host/json/readable_text.h"
+#include "reference_host/report/design_place.h"
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_spool.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr const char* PROGRAM = "pe-kv-host";
 
-void print_stopped(const FLOW_STOPPED& stopped)
+void print_stopped(const FLOW_STOPPED& stopped, const std::string& design_file)
 {
     const ELEMENT_RECORD& element = stopped.element();
     const INTERNAL_ERROR_RECORD& error = *element.m_internal_error;
@@ -55,6 +56,13 @@ void print_stopped(const FLOW_STOPPED& stopped)
     print_diagnostic(stderr, "  {}: {}:{}: {}\n", without_controls(error.m_module),
                      without_controls(error.m_file), error.m_line,
                      without_controls(error.m_message));
+    // As a design error names its place: file, line, column, pointer.
+    print_diagnostic(stderr, "  in the design: {}:{}:{}: {}\n", without_controls(design_file),
+                     error.m_element_line, error.m_element_column,
+                     without_controls(error.m_element_pointer));
+    for (const DESIGN_INPUT& input : error.m_inputs) {
+        print_diagnostic(stderr, "  reading: {}\n", without_controls(design_input_text(input)));
+    }
 }
 
 // Where the report goes while the run streams it: written to the temporary
@@ -180,7 +188,7 @@ int run(const CLI_OPTIONS& options, const char*& stage)
         return EXIT_STATUS_BAD_INPUT;
     } catch (const FLOW_STOPPED& stopped) {
         progress.finish();
-        print_stopped(stopped);
+        print_stopped(stopped, design_name(options.m_design));
         return EXIT_STATUS_INTERNAL_ERROR;
     } catch (const WHAT_IF_ERROR& error) {
         progress.finish();

@@ -13,6 +13,8 @@ namespace pe_kv_host {
 struct DESIGN_BLOCK
 {
     std::string m_instance;
+    // The block's place in the design's "blocks", from 0.
+    std::size_t m_index = 0;
     ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
     DESIGN_ELEMENT m_top_level;
     std::vector<DESIGN_ELEMENT> m_sub_blocks;

@@ -12,6 +12,7 @@
 #include "host/pe_shared_string.h"
 #include "reference_host/design/design_base_vexo.h"
 #include "reference_host/design/design_port_map.h"
+#include "reference_host/json/text_location.h"
 
 class PE;
 
@@ -42,6 +43,12 @@ struct DESIGN_ELEMENT
     // Whether the engine collects report entries from the element: by
     // default only from the sub-block kind of its class that carries them.
     bool m_get_vexo_info = false;
+    // The fields that the element took from its block's defaults, as
+    // design/element_reader.h numbers them: in the room that the flags leave.
+    std::uint32_t m_from_defaults = 0;
+    // Where the element's object starts in the file (a top-level element's:
+    // its block's), for a failure of the element to name.
+    TEXT_LOCATION m_location;
     // Shared with the block's defaults where the element takes them.
     PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
     PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;

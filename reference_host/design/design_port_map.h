@@ -13,6 +13,9 @@ namespace pe_kv_host {
 // attribute of the port.
 struct DESIGN_PORT_MAP
 {
+    // The kind of the node between the element's and the map's root.
+    static constexpr std::int32_t NODE_KIND = 8741;
+
     struct PORT
     {
         std::int32_t m_kind;

@@ -77,7 +77,7 @@ ELEMENT_CLASS read_class(JSON_VALUE value)
     return *element_class;
 }
 
-DESIGN_BLOCK read_block(JSON_VALUE value)
+DESIGN_BLOCK read_block(JSON_VALUE value, std::size_t index)
 {
     static const JSON_FIELDS FIELDS("a block, an object",
                                     {"instance", "top_level_kind", "class", "attributes",
@@ -97,6 +97,8 @@ DESIGN_BLOCK read_block(JSON_VALUE value)
         DESCRIPTION,
     };
     DESIGN_BLOCK block;
+    block.m_index = index;
+    block.m_top_level.m_location = value.place().location();
     std::optional<ELEMENT_CLASS> named_class;
     // Where the kind is, for a failure once the block is read: a value's
     // path lives no longer than the walk that hands it over.
@@ -265,7 +267,7 @@ void DESIGN_READER::fail_without_version(TEXT_LOCATION blocks)
 
 DESIGN_BLOCK DESIGN_READER::add_block(JSON_VALUE value)
 {
-    DESIGN_BLOCK block = read_block(value);
+    DESIGN_BLOCK block = read_block(value, m_instances.size());
     if (!m_instances.insert(block.m_instance).second) {
         fail_at(value.path().key("instance"), value.place(),
                 fmt::format("duplicate instance \"{}\": each block instance must have a path of "

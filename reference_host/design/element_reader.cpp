@@ -255,6 +255,9 @@ const PLACE_FIELDS& fields_at(ELEMENT_PLACE place)
 
 ELEMENT_FIELDS_GIVEN read_element(JSON_VALUE value, ELEMENT_PLACE place, DESIGN_ELEMENT& element)
 {
+    if (place == ELEMENT_PLACE::SUB_BLOCK) {
+        element.m_location = value.place().location();
+    }
     const PLACE_FIELDS& fields = fields_at(place);
     ELEMENT_FIELDS_GIVEN given = 0;
     value.fields(fields.m_fields, [&](std::size_t field, JSON_VALUE child) {
@@ -276,10 +279,21 @@ void complete_element(const DESIGN_ELEMENT& defaults, ELEMENT_FIELDS_GIVEN defau
         }
         if (field.m_share != nullptr && JSON_FIELDS::has(defaults_given, row)) {
             field.m_share(defaults, element);
+            element.m_from_defaults |= ELEMENT_FIELDS_GIVEN(1) << row;
         } else if (field.m_default != nullptr) {
             field.m_default(element_class, element);
         }
     }
+}
+
+bool took_from_defaults(const DESIGN_ELEMENT& element, std::string_view name) noexcept
+{
+    for (std::size_t row = 0; row < FIELD_COUNT; ++row) {
+        if (FIELDS[row].m_name == name) {
+            return JSON_FIELDS::has(element.m_from_defaults, row);
+        }
+    }
+    return false;
 }
 
 void read_attributes(JSON_VALUE value, DESIGN_ELEMENT& element)

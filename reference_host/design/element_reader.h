@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "reference_host/design/design_element.h"
 #include "reference_host/design/element_class.h"
@@ -31,6 +32,9 @@ ELEMENT_FIELDS_GIVEN read_element(JSON_VALUE value, ELEMENT_PLACE place, DESIGN_
 void complete_element(const DESIGN_ELEMENT& defaults, ELEMENT_FIELDS_GIVEN defaults_given,
                       ELEMENT_FIELDS_GIVEN given, ELEMENT_CLASS element_class,
                       DESIGN_ELEMENT& element);
+
+// Whether `element` took its field `name` from its block's defaults.
+bool took_from_defaults(const DESIGN_ELEMENT& element, std::string_view name) noexcept;
 
 // The attributes of an element, or of a block for its top-level element, by
 // name and by kind.

@@ -151,6 +151,27 @@ struct DEBUG_RECORD
     std::string m_text;
 };
 
+// An input of the design that an element read, by its JSON pointer.
+struct DESIGN_INPUT
+{
+    enum class SHAPE : std::uint8_t
+    {
+        // The design does not give it: the element read its default.
+        NOT_GIVEN,
+        // A string, in m_value.
+        TEXT,
+        // An integer, or true or false, as JSON writes it in m_value.
+        LITERAL,
+        // An array of m_length elements.
+        ARRAY,
+    };
+
+    std::string m_pointer;
+    SHAPE m_shape = SHAPE::NOT_GIVEN;
+    std::string m_value;
+    std::size_t m_length = 0;
+};
+
 struct INTERNAL_ERROR_RECORD
 {
     OPERATION m_operation = OPERATION::CONSTRUCT;
@@ -158,6 +179,14 @@ struct INTERNAL_ERROR_RECORD
     std::string m_file;
     int m_line = 0;
     std::string m_message;
+    // Where the element stands in the design: its object's JSON pointer,
+    // line and column (a top-level element's: its block's).
+    std::string m_element_pointer;
+    std::size_t m_element_line = 0;
+    std::size_t m_element_column = 0;
+    // What the element was reading from the design when it failed, as the
+    // host saw it ask; empty when the failure followed no input of the design.
+    std::vector<DESIGN_INPUT> m_inputs;
 };
 
 // One element, in the design's order. Nothing here points into the design

@@ -8,6 +8,7 @@
 #include "host/msg_internal_error.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/earliest_stop.h"
+#include "reference_host/flow/failure_trace.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
 
@@ -15,7 +16,8 @@ namespace pe_kv_host {
 
 namespace {
 
-constexpr GRX_MICRO_TNODES_ENUM PORT_ATTR_MAP_KIND = GRX_MICRO_TNODES_ENUM(8741);
+constexpr GRX_MICRO_TNODES_ENUM PORT_ATTR_MAP_KIND =
+    GRX_MICRO_TNODES_ENUM(DESIGN_PORT_MAP::NODE_KIND);
 
 GRX_MICRO_TNODES_ENUM kind(std::int32_t value)
 {
@@ -327,8 +329,14 @@ void FLOW_RUN::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
         body();
     } catch (const MSG_INTERNAL_ERROR& error) {
         take_debug_messages(state, operation);
-        state.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
-            operation, error.module(), error.file(), error.line(), error.message()});
+        state.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>();
+        INTERNAL_ERROR_RECORD& failure = *state.m_internal_error;
+        failure.m_operation = operation;
+        failure.m_module = error.module();
+        failure.m_file = error.file();
+        failure.m_line = error.line();
+        failure.m_message = error.message();
+        trace(block, element, index, failure);
         state.m_status = ELEMENT_STATUS::INTERNAL_ERROR;
         if (!m_options.m_keep_going) {
             throw FLOW_STOPPED(record(block, element, index), block.m_instance, block.m_class);
@@ -336,6 +344,23 @@ void FLOW_RUN::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
         return;
     }
     take_debug_messages(state, operation);
+}
+
+void FLOW_RUN::trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                     INTERNAL_ERROR_RECORD& error)
+{
+    const int id = m_first_id + static_cast<int>(index);
+    if (const PE* object = m_elements[index].m_object.get()) {
+        trace_failure(block, element, id, object->get_node(), object->get_parent(), error);
+        return;
+    }
+    // It failed as it was built: its node and parent are the flow's.
+    PE_BASE* parent = nullptr;
+    if (&element != &block.m_top_level) {
+        const auto sub_block = static_cast<std::size_t>(&element - block.m_sub_blocks.data());
+        parent = m_elements[index - 1 - sub_block].m_object.get();
+    }
+    trace_failure(block, element, id, m_nodes[index], parent, error);
 }
 
 void FLOW_RUN::take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)

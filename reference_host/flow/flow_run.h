@@ -71,6 +71,9 @@ private:
     template <class BODY>
     void guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
                  OPERATION operation, BODY&& body);
+    // Gives `error` the element's place in the design and what it read.
+    void trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+               INTERNAL_ERROR_RECORD& error);
     static void take_debug_messages(FLOW_ELEMENT& state, OPERATION operation);
     ELEMENT_RECORD record(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
                           std::size_t index);

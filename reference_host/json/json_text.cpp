@@ -98,8 +98,12 @@ bool is_json_number(std::string_view token) noexcept
 TEXT_LOCATION JSON_TEXT::location_of(const char* at) const noexcept
 {
     const char* const clamped = std::clamp(at, m_input_begin, m_input_end);
-    return m_location.after(
-        std::string_view(m_input_begin, static_cast<std::size_t>(clamped - m_input_begin)));
+    const bool on_from_last = m_located_at != nullptr && m_located_at <= clamped;
+    const char* const from = on_from_last ? m_located_at : m_input_begin;
+    m_located = (on_from_last ? m_located : m_location)
+                    .after(std::string_view(from, static_cast<std::size_t>(clamped - from)));
+    m_located_at = clamped;
+    return m_located;
 }
 
 std::string JSON_TEXT::token_at(const char* at) const

@@ -48,7 +48,8 @@ public:
     {}
 
     // The location of the byte at `at`; the reader's own bytes count as the
-    // nearest byte of the input.
+    // nearest byte of the input. Locating bytes front to back reads each
+    // byte once: the text counts on from the byte it located last.
     TEXT_LOCATION location_of(const char* at) const noexcept;
     // Whether `at` points past the input's bytes, into the reader's own.
     bool past_input(const char* at) const noexcept { return at >= m_input_end; }
@@ -76,6 +77,8 @@ private:
     const char* m_input_begin = nullptr;
     const char* m_input_end = nullptr;
     TEXT_LOCATION m_location;
+    mutable const char* m_located_at = nullptr;
+    mutable TEXT_LOCATION m_located;
 };
 
 // Where a value or a key is, located only when a failure needs it.

@@ -5,7 +5,8 @@ namespace pe_kv_host {
 namespace {
 
 constexpr std::string_view COLUMNS = "id,block,instance_path,class,role,kind,kind_text,status,"
-                                     "rail,state,before,after,factor,unit";
+                                     "rail,state,before,after,factor,unit,design_place,"
+                                     "design_inputs";
 
 } // namespace
 

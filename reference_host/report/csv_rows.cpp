@@ -6,6 +6,8 @@
 
 #include <fmt/compile.h>
 
+#include "reference_host/report/design_place.h"
+
 namespace pe_kv_host {
 
 namespace {
@@ -46,6 +48,18 @@ void write_csv_field(REPORT_OUTPUT& output, std::string_view text)
     output.put('"');
 }
 
+void CSV_ROWS::design_fields(const ELEMENT_RECORD& element)
+{
+    m_output.put(',');
+    if (element.m_internal_error) {
+        field(design_place_text(*element.m_internal_error));
+        m_output.put(',');
+        field(design_inputs_text(element.m_internal_error->m_inputs));
+    } else {
+        m_output.put(',');
+    }
+}
+
 void write_csv_number(REPORT_OUTPUT& output, double value)
 {
     // Exact, in the shortest form that reads back to the same double; a
@@ -84,7 +98,9 @@ void CSV_ROWS::block(const BLOCK_RECORDS& block)
             m_output.write(status_name(element.m_status));
             m_output.put(',');
             if (element.m_power.empty()) {
-                m_output.write(",,,,,\r\n");
+                m_output.write(",,,,,");
+                design_fields(element);
+                m_output.write("\r\n");
                 continue;
             }
             const POWER_RECORD& power = element.m_power[row];
@@ -102,6 +118,7 @@ void CSV_ROWS::block(const BLOCK_RECORDS& block)
             }
             m_output.put(',');
             m_output.write(m_power_unit);
+            design_fields(element);
             m_output.write("\r\n");
         }
     }

@@ -31,6 +31,9 @@ public:
 private:
     void field(std::string_view text);
     void number(double value);
+    // An internal error's place in the design and the inputs that it read,
+    // as the last two fields; empty for an element without one.
+    void design_fields(const ELEMENT_RECORD& element);
 
     REPORT_OUTPUT& m_output;
     const char* m_power_unit;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "reference_host/report/design_place.h"
 #include "reference_host/report/hierarchy_tree.h"
 #include "reference_host/report/html_assets.h"
 #include "reference_host/report/html_text.h"
@@ -122,6 +123,20 @@ void write_table(REPORT_OUTPUT& output, const SUMMARY_TABLE& table, const std::s
     }
 }
 
+// The error, then where the element stands in the design and what it was
+// reading there, each on a line of its own.
+std::string error_cell(const INTERNAL_ERROR_RECORD& error)
+{
+    std::string cell =
+        fmt::format("{}: {}: {}:{}: {}<br>in the design: {}", operation_name(error.m_operation),
+                    html_text(error.m_module), html_text(error.m_file), error.m_line,
+                    html_text(error.m_message), html_text(design_place_text(error)));
+    for (const DESIGN_INPUT& input : error.m_inputs) {
+        cell += "<br>reading: " + html_text(design_input_text(input));
+    }
+    return cell;
+}
+
 // A row of the table of elements; `error` when the element has one.
 void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERROR_RECORD* error,
                const READABLE_NUMBERS& numbers, KIND_TEXTS& texts)
@@ -138,18 +153,15 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
             ? "<td class=\"number\" data-v=\"\">not scaled</td>"
             : fmt::format("<td class=\"number\" data-v=\"{}\">{}</td>", exact_number(power.m_after),
                           numbers.power(power.m_after));
-    output.print(
-        "<tr{}><td class=\"number\" data-v=\"{}\">#{}</td><td>{}</td><td>{}</td>"
-        "<td>{}</td><td class=\"status\">{}</td>"
-        "<td class=\"number\" data-v=\"{}\">{}</td>{}<td class=\"error\">{}</td></tr>\n",
-        needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
-        html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START), element_class_name(row.m_class),
-        html_text(texts(row.m_kind)), status_text(row.m_status), exact_number(power.m_known_before),
-        numbers.power(power.m_known_before), after,
-        error == nullptr ? std::string()
-                         : fmt::format("{}: {}: {}:{}: {}", operation_name(error->m_operation),
-                                       html_text(error->m_module), html_text(error->m_file),
-                                       error->m_line, html_text(error->m_message)));
+    output.print("<tr{}><td class=\"number\" data-v=\"{}\">#{}</td><td>{}</td><td>{}</td>"
+                 "<td>{}</td><td class=\"status\">{}</td>"
+                 "<td class=\"number\" data-v=\"{}\">{}</td>{}<td class=\"error\">{}</td></tr>\n",
+                 needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
+                 html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START),
+                 element_class_name(row.m_class), html_text(texts(row.m_kind)),
+                 status_text(row.m_status), exact_number(power.m_known_before),
+                 numbers.power(power.m_known_before), after,
+                 error == nullptr ? std::string() : error_cell(*error));
 }
 
 } // namespace

@@ -133,6 +133,33 @@ void write_debug_messages(JSON_WRITER& json, const ELEMENT_RECORD& element)
     json.end_array();
 }
 
+void write_input(JSON_WRITER& json, const DESIGN_INPUT& input)
+{
+    json.begin_object();
+    json.literal_key("pointer");
+    json.value(input.m_pointer);
+    json.literal_key("given");
+    json.value(input.m_shape != DESIGN_INPUT::SHAPE::NOT_GIVEN);
+    switch (input.m_shape) {
+    case DESIGN_INPUT::SHAPE::NOT_GIVEN:
+        break;
+    case DESIGN_INPUT::SHAPE::TEXT:
+        json.literal_key("value");
+        json.value(input.m_value);
+        break;
+    case DESIGN_INPUT::SHAPE::LITERAL:
+        json.literal_key("value");
+        // An integer or a boolean, as JSON writes it already.
+        json.json_value(input.m_value);
+        break;
+    case DESIGN_INPUT::SHAPE::ARRAY:
+        json.literal_key("length");
+        json.value(input.m_length);
+        break;
+    }
+    json.end_object();
+}
+
 void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
 {
     json.literal_key("internal_error");
@@ -152,6 +179,21 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
     json.value(error.m_line);
     json.literal_key("message");
     json.value(error.m_message);
+    json.literal_key("design");
+    json.begin_object();
+    json.literal_key("pointer");
+    json.value(error.m_element_pointer);
+    json.literal_key("line");
+    json.value(error.m_element_line);
+    json.literal_key("column");
+    json.value(error.m_element_column);
+    json.end_object();
+    json.literal_key("inputs");
+    json.begin_array();
+    for (const DESIGN_INPUT& input : error.m_inputs) {
+        write_input(json, input);
+    }
+    json.end_array();
     json.end_object();
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include "reference_host/report/design_place.h"
 #include "reference_host/report/shown_text.h"
 #include "reference_host/report/text_table.h"
 
@@ -148,6 +149,10 @@ void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RECORD& block,
              fmt::format(FMT_COMPILE("{}: {}: {}:{}: {}"), operation_name(error.m_operation),
                          shown_text(error.m_module), shown_text(error.m_file), error.m_line,
                          shown_text(error.m_message)));
+        line(output, "in the design", shown_text(design_place_text(error)));
+        for (const DESIGN_INPUT& input : error.m_inputs) {
+            line(output, "reading", shown_text(design_input_text(input)));
+        }
     }
     output.put('\n');
 }

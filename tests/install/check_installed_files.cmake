@@ -23,7 +23,8 @@ foreach(file
         ${DOCDIR}/examples/design.json
         ${DATADIR}/pe_kv/design.schema.json
         ${DATADIR}/pe_kv/report.schema.json
-        ${DATADIR}/pe_kv/summary.schema.json)
+        ${DATADIR}/pe_kv/summary.schema.json
+        ${DATADIR}/pe_kv/compare.schema.json)
     if(NOT EXISTS "${PREFIX}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()

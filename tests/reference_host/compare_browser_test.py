@@ -17,7 +17,12 @@ import subprocess
 import sys
 import tempfile
 
+import validate_json
 from browser_test import check, chromium_command, fail, probe, run
+
+# The schema of compare's JSON, which the comparison must follow.
+COMPARE_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                              "reference_host", "compare", "compare.schema.json")
 
 PROBE = """<script>
 (function () {
@@ -100,6 +105,8 @@ def main(host, design, screenshot):
         compare(host, base, what_if, "html", page_path)
         with open(comparison_json, encoding="utf-8") as json_file:
             comparison = json.load(json_file)
+        refused = validate_json.problems(COMPARE_SCHEMA, comparison)
+        check(not refused, f"the comparison does not follow its schema: {refused[:5]}")
         with open(page_path, encoding="utf-8") as page_file:
             page = page_file.read()
         check("://" not in page and not re.search(r"\b(src|href)=", page),

@@ -18,7 +18,7 @@ import tempfile
 import validate_json
 
 COLUMNS = ["id", "block", "instance_path", "class", "role", "kind", "kind_text", "status",
-           "rail", "state", "before", "after", "factor", "unit"]
+           "rail", "state", "before", "after", "factor", "unit", "design_place", "design_inputs"]
 
 
 def check_schema(report):
@@ -74,11 +74,14 @@ def main(host, status, design, options):
         common = [str(element["id"]), element["block"], element["instance_path"],
                   element["class"], element["role"], str(element["kind"]), element["kind_text"],
                   element["status"]]
+        error = element["internal_error"]
+        place = "" if error is None else "line {line}, column {column}, {pointer}".format(
+            **error["design"])
         if not element["power"]:
-            expected.append(common + [""] * 6)
+            expected.append(common + [""] * 6 + [place])
         for power in element["power"]:
             expected.append(common + [str(power["rail"]), power["state"], power["before"],
-                                      power["after"], power["factor"]])
+                                      power["after"], power["factor"], "", place])
     if len(rows) - 1 != len(expected):
         fail(f"{len(rows) - 1} rows, {len(expected)} power entries in the JSON report")
     for line, (row, wanted) in enumerate(zip(rows[1:], expected), start=2):
@@ -86,8 +89,10 @@ def main(host, status, design, options):
             fail(f"line {line}: {len(row)} fields")
         if row[:10] != wanted[:10]:
             fail(f"line {line}: {row[:10]}, expected {wanted[:10]}")
+        if row[14] != wanted[14]:
+            fail(f"line {line}: design place {row[14]!r}, the JSON report {wanted[14]!r}")
         if wanted[8] == "":
-            if row[10:] != [""] * 4:
+            if row[10:14] != [""] * 4:
                 fail(f"line {line}: an element without power has numbers: {row[10:]}")
             continue
         for column, value in zip(COLUMNS[10:13], wanted[10:13]):

@@ -811,9 +811,9 @@ def memory_sweep():
                 high = middle
             else:
                 low = middle
-        limit, finished = high, 0
-        while finished < 8:
-            runs += 1
+        def check(limit):
+            """One run under `limit`: the stage that ran out, None when it
+            finished; a run that does neither is a fault."""
             write(folder, "report.json", OLD)
             child = run(limit, DESIGN, *report_args, "--output", "report.json")
             message = child.stderr.decode("utf-8", "replace")
@@ -824,17 +824,35 @@ def memory_sweep():
                 faults.append(f"limit {limit >> 10} KiB: left {names}")
             match = stages.match(message)
             if child.returncode == 0 and report == expected and not message:
-                finished += 1
-            elif child.returncode == 1 and match and report == OLD:
+                return None
+            if child.returncode == 1 and match and report == OLD:
                 seen.add(match.group(1))
-                finished = 0
-            else:
-                faults.append(f"limit {limit >> 10} KiB: status {child.returncode}, "
-                              f"{message[:200]!r}, report {'kept' if report == OLD else 'changed'}")
-            limit += 128 << 10
+                return match.group(1)
+            faults.append(f"limit {limit >> 10} KiB: status {child.returncode}, "
+                          f"{message[:200]!r}, report {'kept' if report == OLD else 'changed'}")
+            return "fault"
+        step = 128 << 10
+        limit, finished, stage_at = high, 0, []
+        while finished < 8:
+            runs += 1
+            stage = check(limit)
+            stage_at.append((limit, stage))
+            finished = finished + 1 if stage is None else 0
+            limit += step
             if limit > high + (1 << 30):
                 faults.append("no limit up to 1 GiB over the start lets the run finish")
                 break
+        # The flow needs little beyond what reading the design needs, and
+        # threads start or not as the limit allows: the limits at which the
+        # flow runs out are narrow bands, 16 KiB here and there about where
+        # runs first finish, which the sweep's steps may all miss. They are
+        # looked for there in small steps, until one is met.
+        first_finished = next((at for at, stage in stage_at if stage is None), None)
+        if "running the flow" not in seen and first_finished is not None:
+            for closer in range(first_finished - (2 << 20), first_finished + (1 << 20), 16 << 10):
+                runs += 1
+                if check(closer) == "running the flow":
+                    break
     finally:
         shutil.rmtree(folder)
     for stage in ("reading the design", "running the flow", "writing the report"):

@@ -82,6 +82,18 @@ protected:
 
     static std::string base_path() { return (s_folder->path() / "base.json").string(); }
 
+    // The comparison that `compared` wrote as JSON, which must follow its
+    // schema.
+    static json comparison_of(const RUN& compared)
+    {
+        const fs::path path = s_folder->path() / "comparison.json";
+        write_text(path, compared.m_stdout);
+        const std::string command =
+            std::string(PE_KV_VALIDATE_COMPARE) + " " + quoted(path.string()) + " >&2";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the comparison follows its schema";
+        return json::parse(compared.m_stdout);
+    }
+
     static pe_kv_test::TEMPORARY_FOLDER* s_folder;
     static json* s_base;
 };
@@ -350,7 +362,7 @@ TEST_F(CompareTest, ListsTheLargestChangeFirstAndNoMoreThanTop)
     const std::string new_report = write_report("new.json", report.dump());
     const RUN result = run({"compare", base_path(), new_report, "--format", "json", "--top", "2"});
     ASSERT_EQ(result.m_status, 1) << result.m_stderr;
-    const json comparison = json::parse(result.m_stdout);
+    const json comparison = comparison_of(result);
     EXPECT_EQ(comparison["counts"]["changed"], paths.size());
     ASSERT_EQ(comparison["elements"].size(), 2U);
     EXPECT_GT(comparison["elements"][0]["magnitude"].get<double>(),
@@ -505,7 +517,7 @@ TEST_F(CompareTest, AWhatIfGivesTheScalingFormulasPowersAndCompareNamesThem)
     const RUN compared =
         run({"compare", base_path(), what_if.string(), "--format", "json", "--top", "100"});
     ASSERT_EQ(compared.m_status, 1) << compared.m_stderr;
-    const json comparison = json::parse(compared.m_stdout);
+    const json comparison = comparison_of(compared);
     const NAMED named = named_in(comparison);
     EXPECT_EQ(named.m_elements, changed_elements);
     EXPECT_EQ(named.m_rails, changed_rails);
@@ -541,7 +553,7 @@ TEST_F(CompareTest, TwoBuildsOfThePlugInDifferInTheClassChanged)
     const RUN compared =
         run({"compare", base_path(), variant.string(), "--format", "json", "--top", "100"});
     ASSERT_EQ(compared.m_status, 1) << compared.m_stderr;
-    const json comparison = json::parse(compared.m_stdout);
+    const json comparison = comparison_of(compared);
     const NAMED named = named_in(comparison);
     EXPECT_EQ(named.m_elements, scaled_elements);
     EXPECT_EQ(named.m_rails, scaled_rails);
@@ -572,7 +584,7 @@ TEST_F(CompareTest, ComparesASummaryByItsSums)
     }
     const RUN moved = run({"compare", base_path(), what_if, "--format", "json"});
     ASSERT_EQ(moved.m_status, 1) << moved.m_stderr;
-    const json comparison = json::parse(moved.m_stdout);
+    const json comparison = comparison_of(moved);
     EXPECT_EQ(comparison["totals_only"], true);
     EXPECT_EQ(comparison["elements"], json::array());
     const NAMED named = named_in(comparison);

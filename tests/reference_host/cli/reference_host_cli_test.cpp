@@ -528,7 +528,9 @@ TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)
         std::regex_replace(result.m_stderr, std::regex(R"(\.cpp:[0-9]+:)"), ".cpp:LINE:"),
         "pe-kv-host: internal error in constructor of element #4 (PE_KV_ZEB top level "
         "GRX_MICRO_TNODES_Z1545A in block top/z):\n"
-        "  PE_KV: power/pe_kv/pe_kv_zeb.cpp:LINE: m_top_level_type == GRX_MICRO_TNODES_Z1565A\n");
+        "  PE_KV: power/pe_kv/pe_kv_zeb.cpp:LINE: m_top_level_type == GRX_MICRO_TNODES_Z1565A\n"
+        "  in the design: " +
+            path + ":4:5: /blocks/1\n");
     EXPECT_EQ(read_text(output), "the previous report\n");
     EXPECT_EQ(folder_contents(), (std::vector<std::string>{"design.json", "report.json"}));
 }
@@ -546,8 +548,12 @@ TEST_F(ReferenceHostCli, TheStopShowsTheDebugMessagesBeforeTheError)
                           "  debug: PE_KV level 2: Unhandled POWER_ELEMENT type in "
                           "annotate_toggle_rate: GRX_MICRO_TNODES_ENUM(8324)\n"
                           "  PE_KV: power/pe_kv/pe_kv_voska3.cpp:"));
+    // The element's kind is its own: the failure followed no input of the
+    // design, and only the element's place is named.
     EXPECT_THAT(result.m_stderr,
-                testing::EndsWith(": Unhandled POWER_ELEMENT type in annotate_toggle_rate\n"));
+                testing::EndsWith(": Unhandled POWER_ELEMENT type in annotate_toggle_rate\n"
+                                  "  in the design: " +
+                                  path + ":3:25: /blocks/0/sub_blocks/0\n"));
 }
 
 TEST_F(ReferenceHostCli, KeepGoingRecordsEachErrorOnItsElementAndStillExits3)

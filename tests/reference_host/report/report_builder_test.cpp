@@ -119,8 +119,10 @@ TEST(ReportBuilderErrors, GroupsTheInternalErrorsByCheck)
     builder.begin_block("top/a", ELEMENT_CLASS::VOSKA3);
     const auto failed = [](int id, int line, const char* message) {
         ELEMENT_RECORD element = record(id, ELEMENT_STATUS::INTERNAL_ERROR, {});
-        element.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>(INTERNAL_ERROR_RECORD{
-            OPERATION::ANNOTATE_POWER, "PE_KV", "power/pe_kv/pe_kv_voska3.cpp", line, message});
+        element.m_internal_error = std::make_unique<INTERNAL_ERROR_RECORD>();
+        *element.m_internal_error = INTERNAL_ERROR_RECORD{
+            OPERATION::ANNOTATE_POWER, "PE_KV", "power/pe_kv/pe_kv_voska3.cpp", line, message, {},
+            0, 0, {}};
         return element;
     };
     builder.add(failed(1, 10, "a"));
