@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
+#include "reference_host/design/block_text.h"
+#include "reference_host/design/block_text_reader.h"
 #include "reference_host/design/design_block.h"
+#include "reference_host/design/design_instances.h"
 #include "reference_host/design/design_units.h"
 #include "reference_host/json/json_fields.h"
 #include "reference_host/json/json_input.h"
@@ -20,10 +22,12 @@ constexpr int DESIGN_FORMAT_VERSION = 2;
 constexpr int OLDEST_DESIGN_FORMAT_VERSION = 1;
 
 // Reads a design file one block at a time: a design of any size is read with
-// the memory of a window of the file and of its largest block. The format
-// is read by one short function per type (document, block, element, port
-// map, port, report export) over the JSON layer, which knows nothing of
-// designs; every failure throws DESIGN_ERROR, which names the file.
+// the memory of a window of the file and of its largest block. The document
+// is read here, front to back; each block's bytes are cut out whole, to be
+// read by one short function per type (block, element, port map, port,
+// report export) over the JSON layer, which knows nothing of designs, here
+// or on another thread. Every failure throws DESIGN_ERROR, which names the
+// file.
 class DESIGN_READER
 {
 public:
@@ -31,33 +35,50 @@ public:
     // bytes of the input read at a time (more for a larger block).
     DESIGN_READER(JSON_INPUT& input, std::string file_name,
                   std::size_t window = JSON_OBJECT_STREAM::DEFAULT_WINDOW);
+    DESIGN_READER(const DESIGN_READER&) = delete;
+    DESIGN_READER& operator=(const DESIGN_READER&) = delete;
 
-    // The next block, in the design's order, or none after the last one:
-    // the whole file has then been read and checked.
+    // Reads the document up to its first block: the units, and whatever
+    // else comes before the blocks.
+    void read_head();
+    // The next block's bytes, in the design's order, or none after the last
+    // one: the whole file has then been read and checked but for what
+    // BLOCK_TEXT_READER and DESIGN_INSTANCES check of each block.
+    std::optional<BLOCK_TEXT> next_block_text();
+    // The next block read whole and checked, on the reader's thread.
     std::optional<DESIGN_BLOCK> next_block();
 
+    const std::string& file_name() const noexcept { return m_file_name; }
+    // The name of the array of blocks as the file gives it, once the head is
+    // read.
+    const std::string& blocks_key() const noexcept { return m_blocks_key; }
     // What the document gives besides its blocks: the units come before
     // the first block, the description may come anywhere and is known for
-    // certain once next_block() has returned none.
+    // certain once the last block has been asked for.
     const std::optional<std::string>& description() const noexcept { return m_description; }
     const DESIGN_UNITS& units() const noexcept { return m_units; }
 
 private:
-    std::optional<DESIGN_BLOCK> read_next_block();
-    DESIGN_BLOCK add_block(JSON_VALUE value);
+    std::optional<BLOCK_TEXT> cut_next_block();
+    BLOCK_TEXT cut_block(JSON_VALUE value);
+    // Reads the document's members up to the blocks (true) or to its end.
+    bool read_members();
     // The blocks at `blocks` came before any version: fails on the version
     // as out of place if the document has one further on, as missing if not.
     [[noreturn]] void fail_without_version(TEXT_LOCATION blocks);
 
     JSON_OBJECT_STREAM m_stream;
     std::string m_file_name;
+    std::string m_blocks_key = "blocks";
     JSON_FIELDS::SET m_given = 0;
     int m_format_version = 0;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
     bool m_in_blocks = false;
-    // Each block instance has a path of its own.
-    std::unordered_set<std::string> m_instances;
+    bool m_ended = false;
+    std::size_t m_block_index = 0;
+    BLOCK_TEXT_READER m_blocks;
+    DESIGN_INSTANCES m_instances;
 };
 
 } // namespace pe_kv_host
