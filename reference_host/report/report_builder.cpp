@@ -200,13 +200,13 @@ void REPORT_BUILDER::begin_block(std::string instance, ELEMENT_CLASS element_cla
     m_block_open = true;
 }
 
-POWER_TOTAL& REPORT_BUILDER::rail_total(std::int32_t rail)
+RAIL_TOTAL& REPORT_BUILDER::rail_total(std::int32_t rail)
 {
     const auto [at, added] = m_rail_at.try_emplace(rail, m_rails.size());
     if (added) {
-        m_rails.push_back(RAIL_TOTAL{rail, {}});
+        m_rails.push_back(RAIL_TOTAL{rail, {}, {}});
     }
-    return m_rails[at->second].m_power;
+    return m_rails[at->second];
 }
 
 void REPORT_BUILDER::add(ELEMENT_RECORD record)
@@ -218,7 +218,9 @@ void REPORT_BUILDER::add(ELEMENT_RECORD record)
     const auto element_class = static_cast<std::size_t>(block.m_class);
     POWER_TOTAL element_power;
     for (const POWER_RECORD& power : record.m_power) {
-        rail_total(power.m_rail).add(power);
+        RAIL_TOTAL& rail = rail_total(power.m_rail);
+        rail.m_power.add(power);
+        rail.m_voltages.add(power);
         element_power.add(power);
     }
     block.m_power.add(element_power);
