@@ -484,6 +484,15 @@ TEST_F(CompareTest, AWhatIfGivesTheScalingFormulasPowersAndCompareNamesThem)
     const json report = json::parse(read_text(what_if));
     EXPECT_EQ(report["what_if"],
               json::parse(R"({"vid_max_voltage": 900, "supplies": {"3030": 750, "8263": 800}})"));
+    // The reports for people say so in their heading.
+    for (const char* format : {"text", "html"}) {
+        const RUN heading = run({PE_KV_EXAMPLE_DESIGN, "--vid-max", "0.9V", "--supply", "3030=750",
+                                 "--supply", "8263=800mV", "--format", format});
+        EXPECT_EQ(heading.m_status, 0) << heading.m_stderr;
+        EXPECT_THAT(heading.m_stdout, HasSubstr("--vid-max 900 mV, --supply 3030=750 mV, --supply "
+                                                "8263=800 mV, in place of the design"))
+            << format;
+    }
     const std::map<int, double> supplies = {{3030, 750.0}, {8263, 800.0}};
     const json design = json::parse(read_text(PE_KV_EXAMPLE_DESIGN));
 
