@@ -317,19 +317,35 @@ SUMMARY_TABLE highest_table(const REPORT_MODEL& model, const POWER_COLUMNS& powe
 {
     const std::vector<ELEMENT_ROW>& rows = model.highest_elements();
     const std::size_t shown = std::min(top, rows.size());
-    SUMMARY_TABLE table{
-        "highest",
-        fmt::format("Dynamic power of the {} highest elements{}", shown,
-                    shown < model.element_count() ? fmt::format(" of {}", model.element_count())
-                                                  : std::string()),
-        power.columns({{"element", true}, {"class"}, {"kind"}, {"status"}, {"path"}})};
+    SUMMARY_TABLE table{"highest",
+                        fmt::format("Dynamic power of the {} highest elements{}", shown,
+                                    shown < model.element_count()
+                                        ? fmt::format(" of {}", model.element_count())
+                                        : std::string()),
+                        {}};
+    // A column of names only where an element has one.
+    const bool named = std::any_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(shown),
+                                   [](const ELEMENT_ROW& row) { return !row.m_name.empty(); });
+    std::vector<SUMMARY_COLUMN> naming{{"element", true}, {"class"}, {"kind"}, {"role"}};
+    if (named) {
+        naming.emplace_back("name");
+    }
+    naming.emplace_back("status");
+    naming.emplace_back("path");
+    table.m_columns = power.columns(std::move(naming));
     for (std::size_t rank = 0; rank < shown; ++rank) {
         const ELEMENT_ROW& row = rows[rank];
-        table.add_row(power.element_cells(
-            {fmt::format("#{}", row.m_id), std::string(element_class_name(row.m_class)),
-             SUMMARY_CELL::foreign(texts(row.m_kind)), std::string(status_text(row.m_status)),
-             SUMMARY_CELL::path(row.m_path)},
-            row.m_power));
+        std::vector<SUMMARY_CELL> cells{
+            fmt::format("#{}", row.m_id), std::string(element_class_name(row.m_class)),
+            SUMMARY_CELL::foreign(texts(row.m_kind)), std::string(role_text(row))};
+        if (named) {
+            cells.push_back(row.m_name.empty()
+                                ? SUMMARY_CELL(std::string("-"))
+                                : SUMMARY_CELL::foreign(row.m_name, SHOWN_NAME_LIMIT));
+        }
+        cells.emplace_back(status_text(row.m_status));
+        cells.push_back(SUMMARY_CELL::path(row.m_path));
+        table.add_row(power.element_cells(std::move(cells), row.m_power));
     }
     return table;
 }
