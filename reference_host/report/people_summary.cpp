@@ -186,18 +186,38 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
 
 SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
 {
+    // A column of names only where the design names its rails.
+    const RAIL_NAMES& names = model.heading().m_rail_names;
+    std::vector<SUMMARY_COLUMN> naming{{"rail", true}};
+    if (!names.empty()) {
+        naming.emplace_back("name");
+    }
+    naming.emplace_back("elements", true);
     SUMMARY_TABLE table{"rails", "Dynamic power per rail, before and after the VID-max scaling",
-                        power.columns({{"rail", true}, {"elements", true}})};
+                        power.columns(std::move(naming))};
     table.m_empty = "none: no element gives a power";
     if (model.rail_totals().empty()) {
         return table;
     }
     for (const RAIL_TOTAL& rail : model.rail_totals()) {
-        table.add_row(power.cells(
-            {std::to_string(rail.m_rail), count_text(rail.m_power.m_elements)}, rail.m_power));
+        std::vector<SUMMARY_CELL> cells{std::to_string(rail.m_rail)};
+        if (!names.empty()) {
+            const auto named = std::find_if(names.begin(), names.end(), [&rail](const auto& name) {
+                return name.first == rail.m_rail;
+            });
+            cells.push_back(named != names.end()
+                                ? SUMMARY_CELL::foreign(named->second, SHOWN_NAME_LIMIT)
+                                : SUMMARY_CELL(std::string("-")));
+        }
+        cells.emplace_back(count_text(rail.m_power.m_elements));
+        table.add_row(power.cells(std::move(cells), rail.m_power));
     }
-    table.add_row(power.cells({std::string("total"), std::string()}, model.total()),
-                  SUMMARY_ROW_KIND::TOTAL);
+    std::vector<SUMMARY_CELL> total{std::string("total")};
+    if (!names.empty()) {
+        total.emplace_back(std::string());
+    }
+    total.emplace_back(std::string());
+    table.add_row(power.cells(std::move(total), model.total()), SUMMARY_ROW_KIND::TOTAL);
     table.m_notes = left_out_notes(model.total());
     if (model.negative_powers() != 0) {
         table.m_notes.push_back(

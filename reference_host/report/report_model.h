@@ -188,6 +188,8 @@ struct REPORT_HEADING
     DESIGN_UNITS m_units;
     // The voltages that the command line set in place of the design's.
     WHAT_IF m_what_if = {};
+    // The names that the design gives its rails; by default none.
+    RAIL_NAMES m_rail_names = {};
 };
 
 // A status as a report for people names it: "ok", "internal error",
