@@ -158,7 +158,7 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                "(N from 0, the default, to {})",
                                std::numeric_limits<int>::max()))
         ->type_name("N")
-        ->check(integer_from_to(0, std::numeric_limits<int>::max()));
+        ->transform(integer_from_to(0, std::numeric_limits<int>::max()));
     add_report_options(app, options.m_report);
     WHAT_IF_ARGUMENTS what_if;
     add_what_if_options(app, what_if);
@@ -169,7 +169,7 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                "every N",
                                MAX_JOBS))
         ->type_name("N")
-        ->check(integer_from_to(1, MAX_JOBS));
+        ->transform(integer_from_to(1, MAX_JOBS));
     app.add_flag("--timings", options.m_timings,
                  "Show the time and peak memory of the run (reading the design, the flow and "
                  "the report's elements, as they stream) and of the report's end on standard "

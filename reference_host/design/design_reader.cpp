@@ -177,7 +177,7 @@ bool DESIGN_READER::read_members()
         case BLOCKS:
             // The version says how to read the rest, so it comes first.
             if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_without_version(member->m_key.m_place.location());
+                fail_without_version(member->m_key.m_place.location(), "blocks");
             }
             if (!member->m_is_array) {
                 value.fail_expected("an array of blocks");
@@ -204,8 +204,7 @@ bool DESIGN_READER::read_members()
             // A reader of an older version would refuse the member; the
             // version says that the file may hold it.
             if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_at(m_stream.root_path(), member->m_key.m_place,
-                        "missing required field \"format_version\"");
+                fail_without_version(member->m_key.m_place.location(), "units");
             }
             if (m_format_version < UNITS_FORMAT_VERSION) {
                 fail_at(value.path(), member->m_key.m_place,
@@ -226,7 +225,7 @@ bool DESIGN_READER::read_members()
     return false;
 }
 
-void DESIGN_READER::fail_without_version(TEXT_LOCATION blocks)
+void DESIGN_READER::fail_without_version(TEXT_LOCATION first, const char* first_name)
 {
     // A version further on is named where it stands, so that the fix is to
     // move it rather than to add a second one. Looking for it reads the
@@ -235,11 +234,11 @@ void DESIGN_READER::fail_without_version(TEXT_LOCATION blocks)
         if (member->m_key.m_name == "format_version") {
             fail_at(member->m_value.path(), member->m_key.m_place,
                     fmt::format("\"format_version\" is out of place: it must come before "
-                                "\"blocks\" (line {})",
-                                blocks.m_line));
+                                "\"{}\" (line {})",
+                                first_name, first.m_line));
         }
     }
-    fail_at(m_stream.root_path(), JSON_PLACE(blocks), "missing required field \"format_version\"");
+    fail_at(m_stream.root_path(), JSON_PLACE(first), "missing required field \"format_version\"");
 }
 
 } // namespace pe_kv_host

@@ -66,9 +66,10 @@ private:
     BLOCK_TEXT cut_block(JSON_VALUE value);
     // Reads the document's members up to the blocks (true) or to its end.
     bool read_members();
-    // The blocks at `blocks` came before any version: fails on the version
-    // as out of place if the document has one further on, as missing if not.
-    [[noreturn]] void fail_without_version(TEXT_LOCATION blocks);
+    // The member `first_name` at `first` (the blocks, the units) came before
+    // any version: fails on the version as out of place if the document has
+    // one further on, as missing if not.
+    [[noreturn]] void fail_without_version(TEXT_LOCATION first, const char* first_name);
 
     JSON_OBJECT_STREAM m_stream;
     std::string m_file_name;

@@ -167,8 +167,9 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
 {
     std::vector<SUMMARY_NOTE> notes;
     if (total.m_left_out != 0) {
-        notes.push_back({fmt::format("The sums leave out {} whose scaling did not complete: an "
-                                     "element that failed, or was skipped, first.",
+        notes.push_back({fmt::format("The sums leave out {} whose scaling did not complete: "
+                                     "their element reported an internal error, or was skipped "
+                                     "after one, before its scaling.",
                                      plural(total.m_left_out, "power", "powers")),
                          true});
     }
@@ -182,6 +183,30 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
         notes.push_back({"A sum shown as overflow is beyond the range of a double.", true});
     }
     return notes;
+}
+
+// Which rails a table shows: a design may give as many rails as elements,
+// and beyond a screen's worth the highest after the scaling are shown, in
+// rail order, and the others summed on one row.
+std::vector<bool> shown_rails(const std::vector<RAIL_TOTAL>& rails)
+{
+    std::vector<bool> shown(rails.size(), true);
+    if (rails.size() > SUMMARY_RAIL_LIMIT) {
+        std::vector<std::size_t> order(rails.size());
+        for (std::size_t at = 0; at < order.size(); ++at) {
+            order[at] = at;
+        }
+        std::nth_element(order.begin(), order.begin() + SUMMARY_RAIL_LIMIT, order.end(),
+                         [&](std::size_t left, std::size_t right) {
+                             return rails[left].m_power.m_after > rails[right].m_power.m_after ||
+                                    (rails[left].m_power.m_after == rails[right].m_power.m_after &&
+                                     left < right);
+                         });
+        for (std::size_t at = SUMMARY_RAIL_LIMIT; at < order.size(); ++at) {
+            shown[order[at]] = false;
+        }
+    }
+    return shown;
 }
 
 SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
@@ -199,7 +224,17 @@ SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
     if (model.rail_totals().empty()) {
         return table;
     }
-    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+    const std::vector<RAIL_TOTAL>& rails = model.rail_totals();
+    const std::vector<bool> shown = shown_rails(rails);
+    POWER_TOTAL others;
+    std::size_t other_rails = 0;
+    for (std::size_t at = 0; at < rails.size(); ++at) {
+        const RAIL_TOTAL& rail = rails[at];
+        if (!shown[at]) {
+            others.add(rail.m_power);
+            ++other_rails;
+            continue;
+        }
         std::vector<SUMMARY_CELL> cells{std::to_string(rail.m_rail)};
         if (!names.empty()) {
             const auto named = std::find_if(names.begin(), names.end(), [&rail](const auto& name) {
@@ -211,6 +246,14 @@ SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
         }
         cells.emplace_back(count_text(rail.m_power.m_elements));
         table.add_row(power.cells(std::move(cells), rail.m_power));
+    }
+    if (other_rails != 0) {
+        std::vector<SUMMARY_CELL> cells{plural(other_rails, "more rail", "more rails")};
+        if (!names.empty()) {
+            cells.emplace_back(std::string());
+        }
+        cells.emplace_back(count_text(others.m_elements));
+        table.add_row(power.cells(std::move(cells), others));
     }
     std::vector<SUMMARY_CELL> total{std::string("total")};
     if (!names.empty()) {
@@ -261,7 +304,12 @@ SUMMARY_TABLE voltages_table(const REPORT_MODEL& model, int digits)
     if (without_voltage != 0) {
         table.m_columns.emplace_back("without voltage", true);
     }
-    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+    const std::vector<bool> shown = shown_rails(model.rail_totals());
+    for (std::size_t at = 0; at < model.rail_totals().size(); ++at) {
+        if (!shown[at]) {
+            continue;
+        }
+        const RAIL_TOTAL& rail = model.rail_totals()[at];
         const RAIL_VOLTAGES& voltages = rail.m_voltages;
         std::vector<SUMMARY_CELL> cells{
             std::to_string(rail.m_rail), voltage_range(voltages.m_nominal, units.voltage(), digits),
