@@ -69,7 +69,8 @@ DESIGN_UNITS read_units(JSON_VALUE value)
 }
 
 const JSON_FIELDS DOCUMENT_FIELDS("the design, an object",
-                                  {"format_version", "blocks", "description", "units"},
+                                  {"format_version", "blocks", "description", "units",
+                                   "rail_names"},
                                   {"format_version", "blocks"});
 enum
 {
@@ -77,10 +78,22 @@ enum
     BLOCKS,
     DESCRIPTION,
     UNITS,
+    NAMES_OF_RAILS,
 };
 
-// The first version whose documents may give the units.
+// The first version whose documents may give the units, and the rails'
+// names.
 constexpr int UNITS_FORMAT_VERSION = 2;
+constexpr int RAIL_NAMES_FORMAT_VERSION = 3;
+
+RAIL_NAMES read_rail_names(JSON_VALUE value)
+{
+    RAIL_NAMES names;
+    value.kind_map("an object of names by rail kind", [&](std::int32_t rail, JSON_VALUE name) {
+        names.emplace_back(rail, std::string(name.string()));
+    });
+    return names;
+}
 
 } // namespace
 
@@ -174,6 +187,18 @@ bool DESIGN_READER::read_members()
             return true;
         case DESCRIPTION:
             m_description = std::string(value.string());
+            break;
+        case NAMES_OF_RAILS:
+            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
+                fail_at(m_stream.root_path(), member->m_key.m_place,
+                        "missing required field \"format_version\"");
+            }
+            if (m_format_version < RAIL_NAMES_FORMAT_VERSION) {
+                fail_at(value.path(), member->m_key.m_place,
+                        fmt::format("\"rail_names\" needs format version {}; the file gives {}",
+                                    RAIL_NAMES_FORMAT_VERSION, m_format_version));
+            }
+            m_rail_names = read_rail_names(value);
             break;
         case UNITS:
             // A reader of an older version would refuse the member; the

@@ -18,7 +18,7 @@ namespace pe_kv_host {
 
 // The versions of the design file format that this host reads: version 2
 // added the units; a file of version 1 reads as it always did.
-constexpr int DESIGN_FORMAT_VERSION = 2;
+constexpr int DESIGN_FORMAT_VERSION = 3;
 constexpr int OLDEST_DESIGN_FORMAT_VERSION = 1;
 
 // Reads a design file one block at a time: a design of any size is read with
@@ -57,6 +57,9 @@ public:
     // certain once the last block has been asked for.
     const std::optional<std::string>& description() const noexcept { return m_description; }
     const DESIGN_UNITS& units() const noexcept { return m_units; }
+    // The rails' names as the design gives them, in its order; like the
+    // description, known for certain once the last block has been asked for.
+    const RAIL_NAMES& rail_names() const noexcept { return m_rail_names; }
 
 private:
     std::optional<BLOCK_TEXT> cut_next_block();
@@ -75,6 +78,7 @@ private:
     int m_format_version = 0;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
+    RAIL_NAMES m_rail_names;
     bool m_in_blocks = false;
     bool m_ended = false;
     std::size_t m_block_index = 0;

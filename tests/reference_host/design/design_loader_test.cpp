@@ -181,6 +181,17 @@ TEST(DesignLoader, KeepsTheDescriptionAndTheUnitsWhereverTheDocumentGivesThem)
     EXPECT_EQ(assumed.m_units.voltage(), VOLTAGE_UNIT::MV);
 }
 
+// Names for some rails, in format version 3, before or after the blocks;
+// none by default.
+TEST(DesignLoader, KeepsTheRailNamesThatTheDesignGives)
+{
+    const DESIGN named = parse(R"({"format_version": 3, "blocks": [],
+                                   "rail_names": {"3030": "VCC_HSSI", "-4": "VNEG"}})");
+    const RAIL_NAMES expected{{3030, "VCC_HSSI"}, {-4, "VNEG"}};
+    EXPECT_EQ(named.m_rail_names, expected);
+    EXPECT_TRUE(parse(R"({"format_version": 3, "blocks": []})").m_rail_names.empty());
+}
+
 TEST(DesignLoader, BracketsAndQuotesInsideTextsAreText)
 {
     const DESIGN design = parse(R"({"format_version": 1, "blocks": [
@@ -421,13 +432,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "missing required field \"format_version\""},
         BAD_INPUT{"no_blocks", "{\"format_version\": 1}", "", 1,
                   "missing required field \"blocks\""},
-        BAD_INPUT{"version_3", "{\"format_version\": 3, \"blocks\": []}", "/format_version", 1,
-                  "unsupported format version 3: expected 1 to 2"},
+        BAD_INPUT{"version_4", "{\"format_version\": 4, \"blocks\": []}", "/format_version", 1,
+                  "unsupported format version 4: expected 1 to 3"},
         BAD_INPUT{"version_0", "{\"format_version\": 0, \"blocks\": []}", "/format_version", 1,
-                  "unsupported format version 0: expected 1 to 2"},
+                  "unsupported format version 0: expected 1 to 3"},
         BAD_INPUT{"units_in_version_1",
                   "{\"format_version\": 1, \"units\": {\"power\": \"W\"}, \"blocks\": []}",
                   "/units", 1, "\"units\" needs format version 2; the file gives 1"},
+        BAD_INPUT{"rail_names_in_version_2",
+                  "{\"format_version\": 2, \"rail_names\": {\"3030\": \"V\"}, \"blocks\": []}",
+                  "/rail_names", 1, "\"rail_names\" needs format version 3; the file gives 2"},
+        BAD_INPUT{"rail_name_of_no_rail",
+                  "{\"format_version\": 3, \"rail_names\": {\"VCC\": \"V\"}, \"blocks\": []}",
+                  "/rail_names/VCC", 1, "expected "},
+        BAD_INPUT{"rail_name_not_a_text",
+                  "{\"format_version\": 3, \"rail_names\": {\"3030\": 1}, \"blocks\": []}",
+                  "/rail_names/3030", 1, "expected "},
         BAD_INPUT{"units_before_the_version",
                   "{\"units\": {\"power\": \"W\"}, \"format_version\": 2, \"blocks\": []}",
                   "/format_version", 1,
@@ -452,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/units", 1, "expected the units, an object, found a string"},
         BAD_INPUT{"unknown_root_field", "{\"format_version\": 1, \"block\": []}", "/block", 1,
                   "unknown field \"block\" (did you mean \"blocks\"?); expected one of: "
-                  "format_version, blocks, description, units"},
+                  "format_version, blocks, description, units, rail_names"},
         BAD_INPUT{"misspelt_block_field",
                   HEAD + "{\"instance\": \"a\",\n\"top_level_knd\": 8292}]}",
                   "/blocks/0/top_level_knd", 2,
