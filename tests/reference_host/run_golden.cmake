@@ -2,9 +2,10 @@
 # STATUS, and compares the report with the golden file GOLDEN, whose name
 # ends in the format's name (.json, .csv, .html; .txt for the text report).
 # With the environment variable PE_KV_UPDATE_GOLDEN=1 it writes the golden
-# file instead, for a deliberate change of the report. The design is named as a user in its
-# folder names it, and the program's version is "@version" in the golden
-# file, so that neither the checkout's place nor a release changes it. With
+# file instead, for a deliberate change of the report. The design is named
+# as a user in its folder names it, and the program's version is "@version"
+# in the golden file, so that neither the checkout's place nor a release
+# changes it. With
 # -DVALIDATE="python3;validate_json.py;SCHEMA", a JSON report is validated
 # against its schema too.
 #
