@@ -22,8 +22,17 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr REPORT_FORMAT FORMATS[] = {REPORT_FORMAT::TEXT, REPORT_FORMAT::JSON, REPORT_FORMAT::CSV,
-                                     REPORT_FORMAT::HTML};
+// Every format, from the program's own table.
+std::vector<REPORT_FORMAT> every_format()
+{
+    std::vector<REPORT_FORMAT> formats;
+    for (const std::string& name : report_format_names()) {
+        formats.push_back(*report_format_from_name(name));
+    }
+    return formats;
+}
+
+const std::vector<REPORT_FORMAT> FORMATS = every_format();
 
 // Three blocks: one with an element that fails in annotate_toggle_rate,
 // whose power is then never scaled, and one whose power overflows in the
