@@ -1,5 +1,7 @@
 #include "reference_host/design/design_reader.h"
 
+#include <cerrno>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -178,8 +180,10 @@ constexpr int UNITS_FORMAT_VERSION = 2;
 } // namespace
 
 DESIGN_READER::DESIGN_READER(JSON_INPUT& input, std::string file_name, std::size_t window)
-    : m_stream(input, DOCUMENT_FIELDS.expected(), window), m_file_name(std::move(file_name))
-{}
+    : m_input(input), m_window(window), m_file_name(std::move(file_name))
+{
+    m_stream.emplace(input, DOCUMENT_FIELDS.expected(), window);
+}
 
 std::optional<DESIGN_BLOCK> DESIGN_READER::next_block()
 {
@@ -190,79 +194,142 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::next_block()
     }
 }
 
+bool DESIGN_READER::head_known() const noexcept
+{
+    return m_format_version &&
+           (*m_format_version < UNITS_FORMAT_VERSION || m_units_given || m_head_read_apart);
+}
+
 std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
 {
     // The document: its members in any order, the blocks one at a time.
     while (true) {
+        if (!m_holding && !m_held.empty()) {
+            DESIGN_BLOCK block = std::move(m_held.front());
+            m_held.pop_front();
+            return block;
+        }
         if (m_in_blocks) {
-            if (std::optional<JSON_VALUE> block = m_stream.next_element()) {
-                return add_block(*block);
+            if (std::optional<JSON_VALUE> value = m_stream->next_element()) {
+                DESIGN_BLOCK block = add_block(*value);
+                if (!m_holding) {
+                    return block;
+                }
+                hold(std::move(block), value->place());
+                continue;
             }
             m_in_blocks = false;
+            continue;
         }
-        std::optional<JSON_MEMBER> member = m_stream.next_member();
+        std::optional<JSON_MEMBER> member = m_stream->next_member();
         if (!member) {
-            DOCUMENT_FIELDS.require(m_given, m_stream.root_path(),
-                                    JSON_PLACE(m_stream.root_location()));
+            DOCUMENT_FIELDS.require(m_given, m_stream->root_path(),
+                                    JSON_PLACE(m_stream->root_location()));
+            m_holding = false;
+            if (!m_held.empty()) {
+                continue;
+            }
             return std::nullopt;
         }
         JSON_VALUE& value = member->m_value;
-        switch (DOCUMENT_FIELDS.claim(member->m_key.m_name, m_given, value.path(),
-                                      member->m_key.m_place)) {
-        case FORMAT_VERSION:
-            m_format_version = read_format_version(value);
-            break;
-        case BLOCKS:
-            // The version says how to read the rest, so it comes first.
-            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_without_version(member->m_key.m_place.location());
-            }
-            if (!member->m_is_array) {
-                value.fail_expected("an array of blocks");
+        const std::size_t field = DOCUMENT_FIELDS.claim(member->m_key.m_name, m_given, value.path(),
+                                                        member->m_key.m_place);
+        // Units after blocks that went out with the units by default.
+        if (field == UNITS && !m_instances.empty() && !m_holding && !m_head_read_apart) {
+            fail_at(value.path(), member->m_key.m_place,
+                    "\"units\" must come before \"blocks\" in a design read from a pipe, "
+                    "whose blocks are not held for them once its version is known");
+        }
+        if (read_head_member(field, *member)) {
+            // The version, and the units that it allows, say how to read and
+            // report the blocks: when they come later, a file is read for
+            // them first, and a pipe's blocks wait for them.
+            if (!head_known()) {
+                if (!m_head_read_apart && m_input.rewind()) {
+                    read_head_apart();
+                    continue;
+                }
+                m_holding = !m_format_version;
             }
             m_in_blocks = true;
-            break;
-        case DESCRIPTION:
-            m_description = std::string(value.string());
-            break;
-        case UNITS:
-            // A reader of an older version would refuse the member; the
-            // version says that the file may hold it.
-            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_at(m_stream.root_path(), member->m_key.m_place,
-                        "missing required field \"format_version\"");
-            }
-            if (m_format_version < UNITS_FORMAT_VERSION) {
-                fail_at(value.path(), member->m_key.m_place,
-                        fmt::format("\"units\" needs format version {}; the file gives {}",
-                                    UNITS_FORMAT_VERSION, m_format_version));
-            }
-            // The units say how to read the blocks' numbers, so they come
-            // first; a report may then lay a block out as it comes.
-            if (JSON_FIELDS::has(m_given, BLOCKS)) {
-                fail_at(value.path(), member->m_key.m_place,
-                        "\"units\" must come before \"blocks\"");
-            }
-            m_units = read_units(value);
-            break;
         }
     }
 }
 
-void DESIGN_READER::fail_without_version(TEXT_LOCATION blocks)
+bool DESIGN_READER::read_head_member(std::size_t field, JSON_MEMBER& member)
 {
-    // A version further on is named where it stands, so that the fix is to
-    // move it rather than to add a second one. Looking for it reads the
-    // rest of the file, which only a failing run does.
-    while (std::optional<JSON_MEMBER> member = m_stream.next_member()) {
-        if (member->m_key.m_name == "format_version") {
-            fail_at(member->m_value.path(), member->m_key.m_place,
-                    fmt::format("\"format_version\" is out of place: it must come before "
-                                "\"blocks\" (line {})",
-                                blocks.m_line));
+    JSON_VALUE& value = member.m_value;
+    switch (field) {
+    case FORMAT_VERSION:
+        m_format_version = read_format_version(value);
+        check_units_version(value.path());
+        return false;
+    case BLOCKS:
+        if (!member.m_is_array) {
+            value.fail_expected("an array of blocks");
         }
+        return true;
+    case DESCRIPTION:
+        m_description = std::string(value.string());
+        return false;
+    case UNITS:
+        m_units = read_units(value);
+        m_units_given = true;
+        m_units_location = member.m_key.m_place.location();
+        check_units_version(value.path());
+        return false;
     }
-    fail_at(m_stream.root_path(), JSON_PLACE(blocks), "missing required field \"format_version\"");
+    return false;
+}
+
+void DESIGN_READER::check_units_version(const JSON_PATH& at) const
+{
+    if (m_units_given && m_format_version && *m_format_version < UNITS_FORMAT_VERSION) {
+        // Named where the units are, whichever came first.
+        const JSON_PATH root;
+        fail_at(at.pointer() == "/units" ? at : root.key("units"), JSON_PLACE(m_units_location),
+                fmt::format("\"units\" needs format version {}; the file gives {}",
+                            UNITS_FORMAT_VERSION, *m_format_version));
+    }
+}
+
+void DESIGN_READER::read_head_apart()
+{
+    // A pass over the whole file that skips the blocks: a failing member
+    // fails here, where it stands, as it would further on.
+    m_stream.reset();
+    {
+        JSON_OBJECT_STREAM head(m_input, DOCUMENT_FIELDS.expected(), m_window);
+        JSON_FIELDS::SET given = 0;
+        while (std::optional<JSON_MEMBER> member = head.next_member()) {
+            const std::size_t field = DOCUMENT_FIELDS.claim(
+                member->m_key.m_name, given, member->m_value.path(), member->m_key.m_place);
+            if (read_head_member(field, *member)) {
+                while (head.next_element()) {
+                }
+            }
+        }
+        DOCUMENT_FIELDS.require(given, head.root_path(), JSON_PLACE(head.root_location()));
+    }
+    m_head_read_apart = true;
+    if (!m_input.rewind()) {
+        throw std::system_error(EIO, std::generic_category(), "cannot read the design again");
+    }
+    m_stream.emplace(m_input, DOCUMENT_FIELDS.expected(), m_window);
+    m_given = 0;
+}
+
+void DESIGN_READER::hold(DESIGN_BLOCK block, const JSON_PLACE& place)
+{
+    m_held_elements += block.element_count();
+    if (m_held_elements > HELD_ELEMENTS) {
+        fail_at(m_stream->root_path(), place,
+                fmt::format("\"format_version\" is not given before the first {} elements of a "
+                            "design read from a pipe, which are all that are held for it: give "
+                            "it (and \"units\") before \"blocks\", or read the design from a file",
+                            HELD_ELEMENTS));
+    }
+    m_held.push_back(std::move(block));
 }
 
 DESIGN_BLOCK DESIGN_READER::add_block(JSON_VALUE value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -36,26 +37,54 @@ public:
     // the whole file has then been read and checked.
     std::optional<DESIGN_BLOCK> next_block();
 
-    // What the document gives besides its blocks: the units come before
-    // the first block, the description may come anywhere and is known for
-    // certain once next_block() has returned none.
+    // What the document gives besides its blocks, in any order: the units
+    // are known once the first block is returned, the description for
+    // certain once next_block() has returned none. A document whose
+    // version, or units, come after its blocks streams from a file all the
+    // same, which is read for them first; from a pipe, its blocks are held
+    // until the version comes, up to HELD_ELEMENTS elements, and units
+    // after blocks that have gone out are refused.
     const std::optional<std::string>& description() const noexcept { return m_description; }
     const DESIGN_UNITS& units() const noexcept { return m_units; }
+
+    // The blocks that a design read from a pipe may give before its
+    // version, held until the version comes: past them, it is refused.
+    static constexpr std::size_t HELD_ELEMENTS = 100000;
 
 private:
     std::optional<DESIGN_BLOCK> read_next_block();
     DESIGN_BLOCK add_block(JSON_VALUE value);
-    // The blocks at `blocks` came before any version: fails on the version
-    // as out of place if the document has one further on, as missing if not.
-    [[noreturn]] void fail_without_version(TEXT_LOCATION blocks);
+    // Whether the blocks can be read and reported as they come: the version
+    // is known, and the units too, or that none will come.
+    bool head_known() const noexcept;
+    // Fails at the units when the version, once both are known, does not
+    // allow them; `at` is the pointer of the member just read.
+    void check_units_version(const JSON_PATH& at) const;
+    // Reads the document's member `field` but the blocks; true for the
+    // blocks, an array whose elements come next.
+    bool read_head_member(std::size_t field, JSON_MEMBER& member);
+    // Reads the document's members but its blocks from the start of a
+    // rewound input, then starts the document again.
+    void read_head_apart();
+    // Keeps a block that came before the version, up to HELD_ELEMENTS.
+    void hold(DESIGN_BLOCK block, const JSON_PLACE& place);
 
-    JSON_OBJECT_STREAM m_stream;
+    JSON_INPUT& m_input;
+    std::size_t m_window;
+    // Made again when the input is read a second time.
+    std::optional<JSON_OBJECT_STREAM> m_stream;
     std::string m_file_name;
     JSON_FIELDS::SET m_given = 0;
-    int m_format_version = 0;
+    std::optional<int> m_format_version;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
+    bool m_units_given = false;
+    TEXT_LOCATION m_units_location;
     bool m_in_blocks = false;
+    bool m_head_read_apart = false;
+    bool m_holding = false;
+    std::deque<DESIGN_BLOCK> m_held;
+    std::size_t m_held_elements = 0;
     // Each block instance has a path of its own.
     std::unordered_set<std::string> m_instances;
 };

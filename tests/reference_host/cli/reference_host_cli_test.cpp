@@ -202,13 +202,23 @@ const COMMAND_LINE COMMAND_LINES[] = {
      "",
      "pe-kv-host: error: <stdin>:1: malformed JSON at column 1: the text ends where a value "
      "was expected"},
+    // The blocks of a pipe wait for the version that comes after them.
     {"version_after_the_blocks_on_standard_input",
      {"-"},
-     "{\"blocks\": [],\n\"format_version\": 1}",
+     "{\"blocks\": [{\"instance\": \"top/pcie/zeb_0\", \"top_level_kind\": 8809}],\n"
+     "\"format_version\": 1}",
+     0,
+     REPORT,
+     ""},
+    // Not units that come after blocks gone out with the units by default.
+    {"units_after_the_blocks_on_standard_input",
+     {"-"},
+     "{\"format_version\": 2, \"blocks\": [{\"instance\": \"top/pcie/zeb_0\", "
+     "\"top_level_kind\": 8809}],\n\"units\": {\"power\": \"mW\"}}",
      2,
      "",
-     "pe-kv-host: error: <stdin>:2: /format_version: \"format_version\" is out of place: it "
-     "must come before \"blocks\" (line 1)"},
+     "pe-kv-host: error: <stdin>:2: /units: \"units\" must come before \"blocks\" in a design "
+     "read from a pipe"},
     {"no_design",
      {},
      std::nullopt,
