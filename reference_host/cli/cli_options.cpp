@@ -163,9 +163,10 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
     WHAT_IF_ARGUMENTS what_if;
     add_what_if_options(app, what_if);
     app.add_option("--jobs", options.m_jobs,
-                   fmt::format("Run N chunks of the design at once, each on a thread of its own "
-                               "(N from 1 to {}; default: one for each processor that the "
-                               "program may run on); the report is the same for every N",
+                   fmt::format("Run the design on N threads at once, no more than the "
+                               "processors that the program may run on (N from 1 to {}; "
+                               "default: one for each of them); the report is the same for "
+                               "every N",
                                MAX_JOBS))
         ->type_name("N")
         ->check(integer_from_to(1, MAX_JOBS));

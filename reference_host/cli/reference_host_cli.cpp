@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <unistd.h>
 
@@ -16,8 +15,11 @@
 #include "reference_host/cli/cli_options.h"
 #include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
+#include "reference_host/cli/design_pipeline.h"
 #include "reference_host/cli/exit_status.h"
+#include "reference_host/cli/out_of_memory.h"
 #include "reference_host/cli/phase_timer.h"
+#include "reference_host/cli/pipeline_plan.h"
 #include "reference_host/cli/report_destination.h"
 #include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
@@ -25,13 +27,14 @@
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
-#include "reference_host/flow/streaming_flow.h"
 #include "reference_host/json/readable_text.h"
 #include "reference_host/report/design_place.h"
+#include "reference_host/report/report_body.h"
+#include "reference_host/report/report_builder.h"
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_spool.h"
-#include "reference_host/report/report_stream.h"
+#include "reference_host/report/report_writer.h"
 
 namespace pe_kv_host {
 
@@ -101,84 +104,56 @@ private:
     REPORT_SPOOL m_aside;
 };
 
-// The report stream as the run hands it the chunks, with the stage of the
-// main thread kept up to date, for a failure for want of memory: a chunk's
-// layout or its taking is writing the report.
-class STAGED_REPORT : public CHUNK_CONSUMER
-{
-public:
-    STAGED_REPORT(REPORT_STREAM& report, const char*& stage) : m_report(report), m_stage(stage) {}
-
-    void prepare(FLOW_CHUNK& chunk) override
-    {
-        if (std::this_thread::get_id() != m_main) {
-            m_report.prepare(chunk);
-            return;
-        }
-        m_stage = WRITING;
-        m_report.prepare(chunk);
-        m_stage = RUNNING;
-    }
-
-    void take(FLOW_CHUNK& chunk) override
-    {
-        m_stage = WRITING;
-        m_report.take(chunk);
-        m_stage = RUNNING;
-    }
-
-    static constexpr const char* READING = "reading the design";
-    static constexpr const char* RUNNING = "running the flow";
-    static constexpr const char* WRITING = "writing the report";
-
-private:
-    REPORT_STREAM& m_report;
-    const char*& m_stage;
-    std::thread::id m_main = std::this_thread::get_id();
-};
-
-// `stage` names what the run is doing, for a failure for want of memory.
-int run(const CLI_OPTIONS& options, const char*& stage)
+int run(const CLI_OPTIONS& options)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
     // Before the design is read: a place that cannot take the report is
     // found at once, not after the whole run.
-    stage = "opening the output";
-    REPORT_DESTINATION destination(options.m_output);
+    REPORT_DESTINATION destination =
+        in_phase(OPENING_THE_OUTPUT, [&] { return REPORT_DESTINATION(options.m_output); });
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
-    const unsigned jobs = options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs)
-                                             : STREAMING_FLOW::processors_available();
-    stage = STAGED_REPORT::WRITING;
-    REPORT_TARGET target(destination);
-    REPORT_STREAM report(options.m_format, target.output(), options.m_report);
-    STAGED_REPORT staged(report, stage);
+    const PIPELINE_PLAN plan =
+        plan_pipeline(options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs) : 0,
+                      processors_available(), free_address_space());
+    REPORT_TARGET target = in_phase(WRITING_THE_REPORT, [&] { return REPORT_TARGET(destination); });
     std::unique_ptr<DESIGN_FILE> design;
+    std::unique_ptr<REPORT_WRITER> writer;
+    std::unique_ptr<REPORT_BODY> body;
+    REPORT_BUILDER builder(options.m_report);
+    // The report's writer lays every block out; the model keeps none.
+    builder.set_block_sink([](const BLOCK_RECORD&) {});
     std::optional<VOLTAGE_WHAT_IF> what_if;
+    const auto make_what_if = [&] {
+        if (!options.m_overrides.empty() && !what_if) {
+            what_if.emplace(options.m_overrides, design->reader().units().voltage());
+        }
+    };
     try {
-        stage = STAGED_REPORT::READING;
-        design = open_design_argument(options.m_design);
-        STREAMING_FLOW(STREAMING_FLOW::OPTIONS{options.m_keep_going, jobs,
-                                               STREAMING_FLOW::DEFAULT_CHUNK_ELEMENTS, &progress})
-            .run(
-                [&] {
-                    stage = STAGED_REPORT::READING;
-                    std::optional<DESIGN_BLOCK> block = design->next_block();
-                    // The units come before the blocks.
-                    report.start(design->units());
-                    if (!options.m_overrides.empty()) {
-                        if (!what_if) {
-                            what_if.emplace(options.m_overrides, design->units().voltage());
-                        }
-                        if (block) {
-                            what_if->apply(*block);
-                        }
-                    }
-                    stage = STAGED_REPORT::RUNNING;
-                    return block;
-                },
-                staged);
+        in_phase(READING_THE_DESIGN, [&] {
+            design = open_design_argument(options.m_design);
+            design->read_head();
+        });
+        in_phase(WRITING_THE_REPORT, [&] {
+            writer = make_report_writer(options.m_format, target.output(), options.m_report,
+                                        design->reader().units());
+            writer->begin();
+            body = std::make_unique<REPORT_BODY>(target.output(), writer->body_rules());
+        });
+        DESIGN_PIPELINE::OPTIONS pipeline;
+        pipeline.m_keep_going = options.m_keep_going;
+        pipeline.m_plan = plan;
+        pipeline.m_progress = &progress;
+        if (!options.m_overrides.empty()) {
+            // Once the block is read and checked, as a design loaded whole.
+            pipeline.m_on_block = [&](DESIGN_BLOCK& block) {
+                make_what_if();
+                what_if->apply(block);
+            };
+        }
+        DESIGN_PIPELINE(pipeline).run(*design, *writer, builder, *body);
         // Known only once every block is read, and before anything is written.
+        make_what_if();
         if (what_if) {
             what_if->check_rails_used();
         }
@@ -199,10 +174,12 @@ int run(const CLI_OPTIONS& options, const char*& stage)
     // The report's first byte may go to a terminal: the meter is gone first.
     progress.finish();
     timer.done("run");
-    stage = STAGED_REPORT::WRITING;
-    const REPORT_MODEL model =
-        report.finish(REPORT_HEADING{design_name(options.m_design), design->description(),
-                                     design->units(), what_if ? what_if->what_if() : WHAT_IF()});
+    const REPORT_MODEL model = in_phase(WRITING_THE_REPORT, [&] {
+        builder.set_heading(REPORT_HEADING{design_name(options.m_design),
+                                           design->reader().description(), design->reader().units(),
+                                           what_if ? what_if->what_if() : WHAT_IF()});
+        return builder.finish();
+    });
     // Known only once every element has been matched; the report is not
     // committed, so nothing is written.
     for (const SELECTION_TOTAL& selection : model.selection_totals()) {
@@ -214,7 +191,10 @@ int run(const CLI_OPTIONS& options, const char*& stage)
             return EXIT_STATUS_BAD_INPUT;
         }
     }
-    target.commit();
+    in_phase(WRITING_THE_REPORT, [&] {
+        writer->finish(model, *body);
+        target.commit();
+    });
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {
         print_diagnostic(stderr, "{}: {} internal error{} recorded in the report\n", PROGRAM,
@@ -239,16 +219,20 @@ int run_reference_host(int argc, char** argv)
     if (argc > 1 && std::string_view(argv[1]) == COMPARE_COMMAND) {
         return run_compare(argc - 1, argv + 1);
     }
-    const char* stage = "reading the command line";
     try {
         int status = EXIT_STATUS_SUCCESS;
-        const std::optional<CLI_OPTIONS> options = parse_command_line(argc, argv, status);
+        const std::optional<CLI_OPTIONS> options = in_phase(
+            READING_THE_COMMAND_LINE, [&] { return parse_command_line(argc, argv, status); });
         if (!options) {
             return status;
         }
-        return run(*options, stage);
+        return run(*options);
+    } catch (const OUT_OF_MEMORY& error) {
+        print_diagnostic(stderr, "{}: error: out of memory while {}\n", PROGRAM, error.phase());
+        return EXIT_STATUS_FAILURE;
     } catch (const std::bad_alloc&) {
-        print_diagnostic(stderr, "{}: error: out of memory while {}\n", PROGRAM, stage);
+        // Outside every step of the run: in the pipeline's own threads.
+        print_diagnostic(stderr, "{}: error: out of memory while {}\n", PROGRAM, RUNNING_THE_FLOW);
         return EXIT_STATUS_FAILURE;
     } catch (const std::exception& error) {
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, without_controls(error.what()));

@@ -220,12 +220,23 @@ std::optional<POWER_UNIT> read_design_unit(JSON_VALUE value)
     return unit;
 }
 
+// The stream reads the report's first bytes as it is made; a fault there is
+// named after the report here, since a constructor's try-block handler may
+// not read the members it failed to build.
+JSON_OBJECT_STREAM open_report_stream(JSON_INPUT& input, const std::string& name)
+{
+    try {
+        return JSON_OBJECT_STREAM(input, "a report, an object");
+    } catch (const JSON_ERROR& error) {
+        throw REPORT_INPUT_ERROR(name, error);
+    }
+}
+
 } // namespace
 
 REPORT_READER::REPORT_READER(JSON_INPUT& input, std::string name)
-try : m_name(std::move(name)), m_stream(input, "a report, an object") {
-} catch (const JSON_ERROR& error) {
-    throw REPORT_INPUT_ERROR(m_name, error);
+    : m_name(std::move(name)), m_stream(open_report_stream(input, m_name))
+{
 }
 
 std::optional<COMPARED_BLOCK> REPORT_READER::next_block()

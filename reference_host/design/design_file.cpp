@@ -39,13 +39,29 @@ DESIGN_FILE::DESIGN_FILE(std::FILE* file, std::string name)
       m_reader(m_input, m_name)
 {}
 
-std::optional<DESIGN_BLOCK> DESIGN_FILE::next_block()
+template <class READ>
+auto DESIGN_FILE::reading(READ&& read)
 {
     try {
-        return m_reader.next_block();
+        return read();
     } catch (const std::system_error& error) {
         throw cannot_read(m_name, error.code().value());
     }
+}
+
+void DESIGN_FILE::read_head()
+{
+    reading([&] { m_reader.read_head(); });
+}
+
+std::optional<BLOCK_TEXT> DESIGN_FILE::next_block_text()
+{
+    return reading([&] { return m_reader.next_block_text(); });
+}
+
+std::optional<DESIGN_BLOCK> DESIGN_FILE::next_block()
+{
+    return reading([&] { return m_reader.next_block(); });
 }
 
 } // namespace pe_kv_host

@@ -26,11 +26,13 @@ public:
     DESIGN_FILE(const DESIGN_FILE&) = delete;
     DESIGN_FILE& operator=(const DESIGN_FILE&) = delete;
 
-    // The next block, in the design's order, or none after the last one:
-    // the whole file has then been read and checked.
+    // As DESIGN_READER's.
+    void read_head();
+    std::optional<BLOCK_TEXT> next_block_text();
     std::optional<DESIGN_BLOCK> next_block();
 
     const std::string& name() const noexcept { return m_name; }
+    const DESIGN_READER& reader() const noexcept { return m_reader; }
     // What the document gives besides its blocks: the units once the first
     // block is read (they come before the blocks), the description for
     // certain once next_block() has returned none.
@@ -41,6 +43,10 @@ public:
     const DESIGN_UNITS& units() const noexcept { return m_reader.units(); }
 
 private:
+    // Calls `read`; a failure of the file itself names it.
+    template <class READ>
+    auto reading(READ&& read);
+
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_owned;
     std::string m_name;
     JSON_INPUT m_input;

@@ -1,12 +1,14 @@
 #include "reference_host/design/design_reader.h"
 
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "reference_host/design/block_reader.h"
 #include "reference_host/design/design_error.h"
 #include "reference_host/design/element_reader.h"
 #include "reference_host/design/exact_list.h"
@@ -68,101 +70,6 @@ DESIGN_UNITS read_units(JSON_VALUE value)
     return units;
 }
 
-ELEMENT_CLASS read_class(JSON_VALUE value)
-{
-    const std::string_view name = value.string();
-    const std::optional<ELEMENT_CLASS> element_class = element_class_from_name(name);
-    if (!element_class) {
-        value.fail(fmt::format("unknown element class \"{}\"{}", readable_text(name),
-                               unknown_name_choices(name, element_class_names())));
-    }
-    return *element_class;
-}
-
-DESIGN_BLOCK read_block(JSON_VALUE value, std::size_t index)
-{
-    static const JSON_FIELDS FIELDS("a block, an object",
-                                    {"instance", "top_level_kind", "class", "attributes",
-                                     "kind_attributes", "defaults", "top_level", "sub_blocks",
-                                     "description"},
-                                    {"instance", "top_level_kind"});
-    enum
-    {
-        INSTANCE,
-        TOP_LEVEL_KIND,
-        CLASS,
-        ATTRIBUTES,
-        KIND_ATTRIBUTES,
-        DEFAULTS,
-        TOP_LEVEL,
-        SUB_BLOCKS,
-        DESCRIPTION,
-    };
-    DESIGN_BLOCK block;
-    block.m_index = index;
-    block.m_top_level.m_location = value.place().location();
-    std::optional<ELEMENT_CLASS> named_class;
-    // Where the kind is, for a failure once the block is read: a value's
-    // path lives no longer than the walk that hands it over.
-    std::optional<JSON_PLACE> top_level_kind;
-    DESIGN_ELEMENT defaults;
-    ELEMENT_FIELDS_GIVEN defaults_given = 0;
-    ELEMENT_FIELDS_GIVEN top_level_given = 0;
-    std::vector<ELEMENT_FIELDS_GIVEN> sub_blocks_given;
-    value.fields(FIELDS, [&](std::size_t field, JSON_VALUE child) {
-        switch (field) {
-        case INSTANCE:
-            block.m_instance = child.string();
-            return;
-        case TOP_LEVEL_KIND:
-            top_level_kind = child.place();
-            block.m_top_level.m_kind = child.int32();
-            return;
-        case CLASS:
-            named_class = read_class(child);
-            return;
-        // The block attributes are the top-level element's own.
-        case ATTRIBUTES:
-            read_attributes(child, block.m_top_level);
-            return;
-        case KIND_ATTRIBUTES:
-            read_kind_attributes(child, block.m_top_level);
-            return;
-        case DEFAULTS:
-            defaults_given = read_element(child, ELEMENT_PLACE::DEFAULTS, defaults);
-            return;
-        case TOP_LEVEL:
-            top_level_given = read_element(child, ELEMENT_PLACE::TOP_LEVEL, block.m_top_level);
-            return;
-        case SUB_BLOCKS:
-            block.m_sub_blocks = exact_list<DESIGN_ELEMENT>([&](auto& sub_blocks) {
-                child.elements("an array of sub-block elements", [&](JSON_VALUE element) {
-                    sub_blocks_given.push_back(
-                        read_element(element, ELEMENT_PLACE::SUB_BLOCK, sub_blocks.emplace_back()));
-                });
-            });
-            return;
-        case DESCRIPTION:
-            child.string();
-            return;
-        }
-    });
-    const std::optional<ELEMENT_CLASS> element_class =
-        named_class ? named_class : element_class_for_top_level_kind(block.m_top_level.m_kind);
-    if (!element_class) {
-        fail_at(value.path().key("top_level_kind"), *top_level_kind,
-                fmt::format("no element class models top-level kind {}; name one in \"class\"",
-                            block.m_top_level.m_kind));
-    }
-    block.m_class = *element_class;
-    complete_element(defaults, defaults_given, top_level_given, block.m_class, block.m_top_level);
-    for (std::size_t index = 0; index < block.m_sub_blocks.size(); ++index) {
-        complete_element(defaults, defaults_given, sub_blocks_given[index], block.m_class,
-                         block.m_sub_blocks[index]);
-    }
-    return block;
-}
-
 const JSON_FIELDS DOCUMENT_FIELDS("the design, an object",
                                   {"format_version", "blocks", "description", "units"},
                                   {"format_version", "blocks"});
@@ -179,19 +86,94 @@ constexpr int UNITS_FORMAT_VERSION = 2;
 
 } // namespace
 
-DESIGN_READER::DESIGN_READER(JSON_INPUT& input, std::string file_name, std::size_t window)
-    : m_input(input), m_window(window), m_file_name(std::move(file_name))
+DESIGN_READER::DESIGN_READER(JSON_INPUT& input, std::string file_name, std::size_t window,
+                             std::size_t held)
+    : m_input(input), m_window(window), m_held_limit(held), m_file_name(std::move(file_name)),
+      m_blocks(m_file_name, m_blocks_key), m_instances(m_file_name, m_blocks_key)
 {
     m_stream.emplace(input, DOCUMENT_FIELDS.expected(), window);
 }
 
-std::optional<DESIGN_BLOCK> DESIGN_READER::next_block()
+void DESIGN_READER::read_head()
 {
     try {
-        return read_next_block();
+        if (!m_in_blocks && !m_ended) {
+            m_ended = !read_members();
+        }
+        // Blocks that came before the version wait for it: the rest of the
+        // document is read, its blocks cut out and held.
+        while (m_holding) {
+            if (m_in_blocks) {
+                if (std::optional<JSON_VALUE> block = m_stream->next_element()) {
+                    hold(cut_block(*block));
+                    continue;
+                }
+                m_in_blocks = false;
+            }
+            if (!read_members()) {
+                m_ended = true;
+                m_holding = false;
+            }
+        }
     } catch (const JSON_ERROR& error) {
         throw DESIGN_ERROR(m_file_name, error);
     }
+}
+
+std::optional<BLOCK_TEXT> DESIGN_READER::next_block_text()
+{
+    try {
+        return cut_next_block();
+    } catch (const JSON_ERROR& error) {
+        throw DESIGN_ERROR(m_file_name, error);
+    }
+}
+
+std::optional<DESIGN_BLOCK> DESIGN_READER::next_block()
+{
+    std::optional<BLOCK_TEXT> text = next_block_text();
+    if (!text) {
+        return std::nullopt;
+    }
+    DESIGN_BLOCK block = m_blocks.read(*text);
+    m_instances.add(block, *text);
+    return block;
+}
+
+std::optional<BLOCK_TEXT> DESIGN_READER::cut_next_block()
+{
+    if (!m_held.empty()) {
+        BLOCK_TEXT text = std::move(m_held.front());
+        m_held.pop_front();
+        return text;
+    }
+    while (!m_ended) {
+        if (m_in_blocks) {
+            if (std::optional<JSON_VALUE> block = m_stream->next_element()) {
+                return cut_block(*block);
+            }
+            m_in_blocks = false;
+        }
+        m_ended = !read_members();
+    }
+    return std::nullopt;
+}
+
+BLOCK_TEXT DESIGN_READER::cut_block(JSON_VALUE value)
+{
+    const std::size_t index = m_block_index++;
+    std::optional<std::string_view> text;
+    if (value.is_object()) {
+        text = value.object_text();
+        if (text) {
+            return BLOCK_TEXT{simdjson::padded_string(text->data(), text->size()),
+                              m_stream->element_location(text->data()), index};
+        }
+    }
+    // What is not an object, or not a whole one, fails as the read of a
+    // block says.
+    read_block(value, index);
+    throw std::logic_error("a block read in place that its text could not be cut from");
 }
 
 bool DESIGN_READER::head_known() const noexcept
@@ -200,60 +182,42 @@ bool DESIGN_READER::head_known() const noexcept
            (*m_format_version < UNITS_FORMAT_VERSION || m_units_given || m_head_read_apart);
 }
 
-std::optional<DESIGN_BLOCK> DESIGN_READER::read_next_block()
+bool DESIGN_READER::read_members()
 {
     // The document: its members in any order, the blocks one at a time.
-    while (true) {
-        if (!m_holding && !m_held.empty()) {
-            DESIGN_BLOCK block = std::move(m_held.front());
-            m_held.pop_front();
-            return block;
-        }
-        if (m_in_blocks) {
-            if (std::optional<JSON_VALUE> value = m_stream->next_element()) {
-                DESIGN_BLOCK block = add_block(*value);
-                if (!m_holding) {
-                    return block;
-                }
-                hold(std::move(block), value->place());
-                continue;
-            }
-            m_in_blocks = false;
-            continue;
-        }
-        std::optional<JSON_MEMBER> member = m_stream->next_member();
-        if (!member) {
-            DOCUMENT_FIELDS.require(m_given, m_stream->root_path(),
-                                    JSON_PLACE(m_stream->root_location()));
-            m_holding = false;
-            if (!m_held.empty()) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        JSON_VALUE& value = member->m_value;
-        const std::size_t field = DOCUMENT_FIELDS.claim(member->m_key.m_name, m_given, value.path(),
-                                                        member->m_key.m_place);
+    bool read_again = false;
+    while (std::optional<JSON_MEMBER> member = m_stream->next_member()) {
+        const std::size_t field = DOCUMENT_FIELDS.claim(
+            member->m_key.m_name, m_given, member->m_value.path(), member->m_key.m_place);
         // Units after blocks that went out with the units by default.
-        if (field == UNITS && !m_instances.empty() && !m_holding && !m_head_read_apart) {
-            fail_at(value.path(), member->m_key.m_place,
+        if (field == UNITS && m_block_index > 0 && !m_holding && !m_head_read_apart) {
+            fail_at(member->m_value.path(), member->m_key.m_place,
                     "\"units\" must come before \"blocks\" in a design read from a pipe, "
                     "whose blocks are not held for them once its version is known");
         }
-        if (read_head_member(field, *member)) {
-            // The version, and the units that it allows, say how to read and
-            // report the blocks: when they come later, a file is read for
-            // them first, and a pipe's blocks wait for them.
-            if (!head_known()) {
-                if (!m_head_read_apart && m_input.rewind()) {
-                    read_head_apart();
-                    continue;
-                }
-                m_holding = !m_format_version;
-            }
-            m_in_blocks = true;
+        if (!read_head_member(field, *member)) {
+            continue;
         }
+        m_blocks_key.assign(member->m_key.m_name);
+        // The version, and the units that it allows, say how to read and
+        // report the blocks: when they come later, a file is read for them
+        // first, and a pipe's blocks wait for them.
+        if (!head_known()) {
+            if (!m_head_read_apart && m_input.rewind()) {
+                read_again = true;
+                break;
+            }
+            m_holding = !m_format_version;
+        }
+        m_in_blocks = true;
+        return true;
     }
+    if (read_again) {
+        read_head_apart();
+        return read_members();
+    }
+    DOCUMENT_FIELDS.require(m_given, m_stream->root_path(), JSON_PLACE(m_stream->root_location()));
+    return false;
 }
 
 bool DESIGN_READER::read_head_member(std::size_t field, JSON_MEMBER& member)
@@ -319,29 +283,18 @@ void DESIGN_READER::read_head_apart()
     m_given = 0;
 }
 
-void DESIGN_READER::hold(DESIGN_BLOCK block, const JSON_PLACE& place)
+void DESIGN_READER::hold(BLOCK_TEXT text)
 {
-    m_held_elements += block.element_count();
-    if (m_held_elements > HELD_ELEMENTS) {
-        fail_at(m_stream->root_path(), place,
-                fmt::format("\"format_version\" is not given before the first {} elements of a "
-                            "design read from a pipe, which are all that are held for it: give "
-                            "it (and \"units\") before \"blocks\", or read the design from a file",
-                            HELD_ELEMENTS));
+    m_held_bytes += text.m_text.size();
+    if (m_held_bytes > m_held_limit) {
+        fail_at(m_stream->root_path(), JSON_PLACE(text.m_location),
+                fmt::format("\"format_version\" is not given before the first {} KiB of blocks "
+                            "of a design read from a pipe, which are all that are held for it: "
+                            "give it (and \"units\") before \"blocks\", or read the design from "
+                            "a file",
+                            m_held_limit >> 10));
     }
-    m_held.push_back(std::move(block));
-}
-
-DESIGN_BLOCK DESIGN_READER::add_block(JSON_VALUE value)
-{
-    DESIGN_BLOCK block = read_block(value, m_instances.size());
-    if (!m_instances.insert(block.m_instance).second) {
-        fail_at(value.path().key("instance"), value.place(),
-                fmt::format("duplicate instance \"{}\": each block instance must have a path of "
-                            "its own",
-                            readable_text(block.m_instance)));
-    }
-    return block;
+    m_held.push_back(std::move(text));
 }
 
 } // namespace pe_kv_host

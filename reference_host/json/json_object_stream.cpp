@@ -279,6 +279,8 @@ void JSON_OBJECT_STREAM::open_window(JSON_BOUNDARY end)
         throw std::logic_error("simdjson refused a window that it had accepted");
     }
     m_text = text_of(end.m_offset);
+    m_located_at = m_text.input_begin();
+    m_located = m_location;
     m_end = end;
     m_open = true;
     simdjson::ondemand::value root;
@@ -436,6 +438,17 @@ std::optional<JSON_VALUE> JSON_OBJECT_STREAM::next_element()
         m_element_path = m_member_path.index(m_element_index++);
         return JSON_VALUE(element, m_element_path, m_text);
     }
+}
+
+TEXT_LOCATION JSON_OBJECT_STREAM::element_location(const char* at) noexcept
+{
+    if (at < m_located_at || m_text.past_input(at)) {
+        return m_text.location_of(at);
+    }
+    m_located = m_located.after(
+        std::string_view(m_located_at, static_cast<std::size_t>(at - m_located_at)));
+    m_located_at = at;
+    return m_located;
 }
 
 } // namespace pe_kv_host

@@ -66,6 +66,11 @@ public:
     // last, or none after its last one. Valid until the next call.
     std::optional<JSON_VALUE> next_element();
 
+    // The location of `at`, a byte of the element that next_element()
+    // returned last: counted on from the element before, so that locating
+    // every element of a window walks the window once.
+    TEXT_LOCATION element_location(const char* at) noexcept;
+
     const JSON_PATH& root_path() const noexcept { return m_root_path; }
     // Where the root object starts.
     TEXT_LOCATION root_location() const noexcept { return m_root_location; }
@@ -134,6 +139,9 @@ private:
     simdjson::ondemand::array_iterator m_element_end;
     bool m_element_taken = false;
     std::size_t m_element_index = 0;
+    // The byte that element_location() located last, in the open window.
+    const char* m_located_at = nullptr;
+    TEXT_LOCATION m_located;
 
     JSON_PATH m_root_path;
     TEXT_LOCATION m_root_location;

@@ -80,6 +80,24 @@ std::string JSON_VALUE::found()
     return readable_text(literal);
 }
 
+bool JSON_VALUE::is_object() noexcept
+{
+    simdjson::ondemand::json_type type{};
+    return m_value.type().get(type) == simdjson::SUCCESS &&
+           type == simdjson::ondemand::json_type::object;
+}
+
+std::optional<std::string_view> JSON_VALUE::object_text() noexcept
+{
+    simdjson::ondemand::object object;
+    std::string_view text;
+    if (m_value.get_object().get(object) != simdjson::SUCCESS ||
+        object.raw_json().get(text) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void JSON_VALUE::fail_streamed()
 {
     throw std::logic_error("the elements of a streamed array come from its stream");

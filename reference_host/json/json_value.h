@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -83,6 +84,14 @@ public:
     // The same for an object whose keys are unique names.
     template <class ON_ENTRY>
     void name_map(std::string_view expected, ON_ENTRY&& on_entry);
+
+    // Whether the value is an object; false also when that cannot be told,
+    // for a read of it to fail as it should.
+    bool is_object() noexcept;
+    // The bytes of an object, passed over without reading its members, for
+    // them to be read from a text of their own; none when the object cannot
+    // be passed over, for a read of it in place to fail as it should.
+    std::optional<std::string_view> object_text() noexcept;
 
     // What the value is, for the "found" of a message: "an object", "an
     // array", "a string", or the literal or number as written.

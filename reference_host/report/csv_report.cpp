@@ -11,7 +11,7 @@ constexpr std::string_view COLUMNS = "id,block,instance_path,class,role,kind,kin
 } // namespace
 
 CSV_REPORT::CSV_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS&, const DESIGN_UNITS& units)
-    : m_output(output), m_power_unit(unit_name(units.power())), m_rows(output, m_power_unit)
+    : m_output(output), m_power_unit(unit_name(units.power()))
 {}
 
 void CSV_REPORT::begin()
@@ -23,24 +23,16 @@ void CSV_REPORT::begin()
     }
 }
 
-void CSV_REPORT::block(const BLOCK_RECORD& block)
+void CSV_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    begin();
-    m_rows.block(block);
+    CSV_ROWS rows(text.output(), m_power_unit);
+    for (const BLOCK_RECORDS* block : blocks) {
+        rows.block(*block);
+    }
+    text.end_piece(CHUNK_TEXT::SHOWS::TEXT);
 }
 
-std::unique_ptr<BLOCK_LAYOUT> CSV_REPORT::layout_apart(REPORT_OUTPUT& output) const
-{
-    return std::make_unique<CSV_ROWS>(output, m_power_unit);
-}
-
-void CSV_REPORT::laid_out(std::string_view text)
-{
-    begin();
-    m_output.write(text);
-}
-
-void CSV_REPORT::finish(const REPORT_MODEL&)
+void CSV_REPORT::finish(const REPORT_MODEL&, REPORT_BODY&)
 {
     begin();
 }

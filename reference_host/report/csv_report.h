@@ -11,8 +11,8 @@
 namespace pe_kv_host {
 
 // The report as CSV (RFC 4180), for spreadsheets and data-frame libraries:
-// a header row, then a row per rail power of each element, as its block
-// comes, with the power's state and its numbers exact; an element without
+// a header row, then a row per rail power of each element, in the design's
+// order, with the power's state and its numbers exact; an element without
 // power has one row without a rail. Lines end in CR LF; a field is quoted
 // when it holds a comma, a quote, a line break or another control
 // character, with its quotes doubled. The report holds no totals: every row
@@ -22,17 +22,14 @@ class CSV_REPORT : public REPORT_WRITER
 public:
     CSV_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-    void block(const BLOCK_RECORD& block) override;
-    std::unique_ptr<BLOCK_LAYOUT> layout_apart(REPORT_OUTPUT& output) const override;
-    void laid_out(std::string_view text) override;
-    void finish(const REPORT_MODEL& model) override;
+    BODY_RULES body_rules() const override { return BODY_RULES{false, "", 0}; }
+    void begin() override;
+    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:
-    void begin();
-
     REPORT_OUTPUT& m_output;
     const char* m_power_unit;
-    CSV_ROWS m_rows;
     bool m_begun = false;
 };
 

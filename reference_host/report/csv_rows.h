@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "reference_host/report/block_layout.h"
+#include "reference_host/flow/block_records.h"
 #include "reference_host/report/kind_texts.h"
 #include "reference_host/report/report_output.h"
 
@@ -17,7 +17,7 @@ void write_csv_number(REPORT_OUTPUT& output, double value);
 // The rows of the CSV report of blocks, written into an output: a row per
 // rail power of each element, an element without power one row without a
 // rail (CSV_REPORT says how fields are written).
-class CSV_ROWS : public BLOCK_LAYOUT
+class CSV_ROWS
 {
 public:
     // `power_unit`: the name of the design's power unit, which every row
@@ -26,7 +26,7 @@ public:
         : m_output(output), m_power_unit(power_unit)
     {}
 
-    void block(const BLOCK_RECORDS& block) override;
+    void block(const BLOCK_RECORDS& block);
 
 private:
     void field(std::string_view text);

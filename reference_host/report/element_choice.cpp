@@ -1,5 +1,7 @@
 #include "reference_host/report/element_choice.h"
 
+#include "reference_host/report/report_model.h"
+
 namespace pe_kv_host {
 
 ELEMENT_CHOICE::ELEMENT_CHOICE(const REPORT_OPTIONS& options)
@@ -11,25 +13,18 @@ bool ELEMENT_CHOICE::asked(const std::string& block, const std::string& path) co
     return m_every || (!m_selection.empty() && m_selection.matches(block, path));
 }
 
-ELEMENT_CHOICE::REASON ELEMENT_CHOICE::choose(const BLOCK_RECORD& block,
-                                              const ELEMENT_RECORD& element)
+std::optional<CHUNK_TEXT::SHOWS> ELEMENT_CHOICE::listing(const BLOCK_RECORDS& block,
+                                                         const ELEMENT_RECORD& element) const
 {
     const bool needs_attention = flagged(element);
-    m_flagged += needs_attention ? 1 : 0;
     if (asked(block.m_instance,
               element.m_instance_path ? *element.m_instance_path : block.m_instance)) {
-        ++m_asked;
-        return REASON::ASKED;
+        return needs_attention ? CHUNK_TEXT::SHOWS::LISTED_FLAGGED : CHUNK_TEXT::SHOWS::LISTED;
     }
-    if (!needs_attention) {
-        return REASON::NOT_LISTED;
+    if (needs_attention) {
+        return CHUNK_TEXT::SHOWS::FLAGGED;
     }
-    if (m_flagged_listed.size() < FLAGGED_LIMIT) {
-        m_flagged_listed.insert(element.m_id);
-        return REASON::FLAGGED;
-    }
-    ++m_flagged_passed;
-    return REASON::NOT_LISTED;
+    return std::nullopt;
 }
 
 } // namespace pe_kv_host

@@ -172,25 +172,28 @@ HTML_REPORT::HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
       m_numbers(options.m_digits, units.power())
 {}
 
-void HTML_REPORT::block(const BLOCK_RECORD& block)
+void HTML_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    for (const ELEMENT_RECORD& element : block.m_elements) {
-        if (m_choice.choose(block, element) != ELEMENT_CHOICE::REASON::NOT_LISTED) {
-            write_row(m_rows.output(), row_of(block, element), element.m_internal_error.get(),
-                      m_numbers, m_texts);
-            ++m_row_count;
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORDS* block : blocks) {
+        for (const ELEMENT_RECORD& element : block->m_elements) {
+            if (const std::optional<CHUNK_TEXT::SHOWS> shows = m_choice.listing(*block, element)) {
+                write_row(text.output(), row_of(*block, element), element.m_internal_error.get(),
+                          m_numbers, texts);
+                text.end_piece(*shows, element.m_id);
+            }
         }
     }
 }
 
-void HTML_REPORT::finish(const REPORT_MODEL& model)
+void HTML_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     m_output.print("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                    "<title>Power report: {}</title>\n<style>\n{}</style>\n</head>\n<body>\n",
                    html_text(model.heading().m_design_file), HTML_REPORT_STYLE);
     write_summary(model);
-    write_element_table(model);
+    write_element_table(model, body);
     m_output.print("<script>\n{}</script>\n</body>\n</html>\n", HTML_REPORT_SCRIPT);
 }
 
@@ -203,30 +206,30 @@ void HTML_REPORT::write_summary(const REPORT_MODEL& model)
     }
 }
 
-void HTML_REPORT::write_element_table(const REPORT_MODEL& model)
+void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     // The highest elements that the rows spooled do not hold already.
     std::vector<const ELEMENT_ROW*> highest;
     if (!m_options.m_detail) {
         for (const ELEMENT_ROW& row : model.highest_elements()) {
-            if (!m_choice.listed_flagged(row.m_id) && !m_choice.asked(row.m_block, row.m_path)) {
+            if (!body.is_flagged_shown(row.m_id) && !m_choice.asked(row.m_block, row.m_path)) {
                 highest.push_back(&row);
             }
         }
     }
-    const std::size_t rows = m_row_count + highest.size();
+    const std::size_t rows = body.listed() + body.flagged_shown() + highest.size();
     m_output.print("<section id=\"elements\">\n<h2>Elements</h2>\n<p class=\"note\">");
     if (rows == model.element_count()) {
         m_output.print("All {} elements.", rows);
     } else {
         m_output.print("{} of {} elements: the {} highest-power", rows, model.element_count(),
                        model.highest_elements().size());
-        const std::size_t flagged = m_choice.flagged_listed_count();
-        if (m_choice.flagged_count() != 0) {
+        const std::size_t flagged = body.flagged_shown();
+        if (body.flagged() != 0) {
             m_output.print(
                 ", {} with an internal error or an overflow{}", flagged,
-                m_choice.flagged_passed_count() != 0
-                    ? fmt::format(" (the first of {})", flagged + m_choice.flagged_passed_count())
+                body.flagged_left_out() != 0
+                    ? fmt::format(" (the first of {})", flagged + body.flagged_left_out())
                     : std::string());
         }
         if (m_choice.has_selection()) {
@@ -246,7 +249,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model)
                    "<th class=\"number\" data-type=\"number\" data-first=\"descending\">before"
                    "</th><th class=\"number\" data-type=\"number\" data-first=\"descending\" "
                    "data-initial>after</th><th>internal error</th></tr></thead>\n<tbody>\n");
-    m_rows.copy_to(m_output);
+    body.copy_to(m_output);
     for (const ELEMENT_ROW* row : highest) {
         write_row(m_output, *row, nullptr, m_numbers, m_texts);
     }

@@ -8,7 +8,6 @@
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
-#include "reference_host/report/report_spool.h"
 #include "reference_host/report/report_writer.h"
 
 namespace pe_kv_host {
@@ -26,22 +25,23 @@ class HTML_REPORT : public REPORT_WRITER
 public:
     HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-    void block(const BLOCK_RECORD& block) override;
-    void finish(const REPORT_MODEL& model) override;
+    // The table's rows follow the summary.
+    BODY_RULES body_rules() const override
+    {
+        return BODY_RULES{true, "", ELEMENT_CHOICE::FLAGGED_LIMIT};
+    }
+    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:
     void write_summary(const REPORT_MODEL& model);
-    void write_element_table(const REPORT_MODEL& model);
+    void write_element_table(const REPORT_MODEL& model, REPORT_BODY& body);
 
     REPORT_OUTPUT& m_output;
     REPORT_OPTIONS m_options;
     ELEMENT_CHOICE m_choice;
     READABLE_NUMBERS m_numbers;
     KIND_TEXTS m_texts;
-    // The table's rows of the elements chosen as the blocks come, in the
-    // design's order.
-    REPORT_SPOOL m_rows;
-    std::size_t m_row_count = 0;
 };
 
 } // namespace pe_kv_host

@@ -296,20 +296,6 @@ void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& text
     }
 }
 
-// The elements of blocks, as the report's array of elements holds them.
-class JSON_BLOCK_LAYOUT : public BLOCK_LAYOUT
-{
-public:
-    explicit JSON_BLOCK_LAYOUT(REPORT_OUTPUT& output) : m_json(output, LINE_DEPTH, ELEMENTS_DEPTH)
-    {}
-
-    void block(const BLOCK_RECORDS& block) override { write_block(m_json, block, m_texts); }
-
-private:
-    JSON_WRITER m_json;
-    KIND_TEXTS m_texts;
-};
-
 } // namespace
 
 JSON_REPORT::JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS&, const DESIGN_UNITS&)
@@ -329,26 +315,22 @@ void JSON_REPORT::begin()
     m_json.begin_array();
 }
 
-void JSON_REPORT::block(const BLOCK_RECORD& block)
+void JSON_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    begin();
-    write_block(m_json, block, m_texts);
+    JSON_WRITER json(text.output(), LINE_DEPTH, ELEMENTS_DEPTH);
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORDS* block : blocks) {
+        write_block(json, *block, texts);
+    }
+    text.end_piece(CHUNK_TEXT::SHOWS::TEXT);
 }
 
-std::unique_ptr<BLOCK_LAYOUT> JSON_REPORT::layout_apart(REPORT_OUTPUT& output) const
-{
-    return std::make_unique<JSON_BLOCK_LAYOUT>(output);
-}
-
-void JSON_REPORT::laid_out(std::string_view text)
+void JSON_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     begin();
-    m_json.elements(text);
-}
-
-void JSON_REPORT::finish(const REPORT_MODEL& model)
-{
-    begin();
+    if (!body.empty()) {
+        m_json.elements_written();
+    }
     m_json.end_array();
     m_json.literal_key("totals");
     m_json.begin_array();

@@ -4,7 +4,6 @@
 
 #include "reference_host/design/design_units.h"
 #include "reference_host/report/json_writer.h"
-#include "reference_host/report/kind_texts.h"
 #include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_writer.h"
@@ -16,25 +15,22 @@ namespace pe_kv_host {
 // the program and the design with its units.
 constexpr int JSON_REPORT_FORMAT_VERSION = 3;
 
-// The report as JSON, for programs and golden files: every element as its
-// block comes, then the totals per rail, the counts, the program and the
+// The report as JSON, for programs and golden files: every element in the
+// design's order, then the totals per rail, the counts, the program and the
 // design. Every number exact.
 class JSON_REPORT : public REPORT_WRITER
 {
 public:
     JSON_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-    void block(const BLOCK_RECORD& block) override;
-    std::unique_ptr<BLOCK_LAYOUT> layout_apart(REPORT_OUTPUT& output) const override;
-    void laid_out(std::string_view text) override;
-    void finish(const REPORT_MODEL& model) override;
+    BODY_RULES body_rules() const override { return BODY_RULES{false, ",", 0}; }
+    void begin() override;
+    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:
-    void begin();
-
     // An element or a total a line: a diff of two reports shows which changed.
     JSON_WRITER m_json;
-    KIND_TEXTS m_texts;
     bool m_begun = false;
 };
 

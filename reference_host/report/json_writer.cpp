@@ -104,19 +104,6 @@ JSON_WRITER::JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::siz
     m_levels.back() = LEVEL{true, false};
 }
 
-void JSON_WRITER::elements(std::string_view part)
-{
-    if (part.empty()) {
-        return;
-    }
-    LEVEL& level = m_levels.back();
-    if (!level.m_empty) {
-        m_output.put(',');
-    }
-    level.m_empty = false;
-    m_output.write(part);
-}
-
 void JSON_WRITER::begin_object()
 {
     begin('{', true);

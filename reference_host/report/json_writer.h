@@ -27,8 +27,8 @@ public:
     {}
     // A writer of elements of an array that another writer has open at
     // `array_depth` (1: a member of the document), written as that writer
-    // writes its elements, for it to take whole (elements()): the part of an
-    // array laid out apart.
+    // writes its elements, each after the first with its separator: the
+    // part of an array that one chunk of a report lays out.
     JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::size_t array_depth);
 
     void begin_object();
@@ -101,9 +101,9 @@ public:
         }
     }
 
-    // Takes the elements that the writer of a part of the array open here
-    // wrote, as this array's next.
-    void elements(std::string_view part);
+    // The array open here has had elements written into the output by
+    // writers of its parts (the constructor with `array_depth`).
+    void elements_written() noexcept { m_levels.back().m_empty = false; }
 
     // Ends the document with a newline.
     void end_document() { m_output.put('\n'); }

@@ -74,21 +74,32 @@ void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, std::FILE* st
                   PROGRESS_METER* progress, const REPORT_OPTIONS& options)
 {
     REPORT_OUTPUT output(stream);
+    write_report(model, format, output, progress, options);
+    output.flush();
+}
+
+void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, REPORT_OUTPUT& output,
+                  PROGRESS_METER* progress, const REPORT_OPTIONS& options)
+{
     if (progress != nullptr) {
         progress->phase("writing the report, elements", model.element_count());
     }
     const std::unique_ptr<REPORT_WRITER> writer =
         make_report_writer(format, output, options, model.heading().m_units);
+    writer->begin();
+    REPORT_BODY body(output, writer->body_rules());
+    // A block at a time, as a chunk of its own.
     for (const BLOCK_RECORD& block : model.blocks()) {
-        writer->block(block);
+        CHUNK_TEXT text;
+        writer->lay_out(BLOCK_LIST{&block}, text);
+        body.add(text);
         if (progress != nullptr) {
             for (std::size_t element = 0; element < block.m_elements.size(); ++element) {
                 progress->step();
             }
         }
     }
-    writer->finish(model);
-    output.flush();
+    writer->finish(model, body);
 }
 
 } // namespace pe_kv_host

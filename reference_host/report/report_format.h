@@ -42,5 +42,8 @@ class PROGRESS_METER;
 // per element. A failed write throws std::system_error.
 void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, std::FILE* stream,
                   PROGRESS_METER* progress = nullptr, const REPORT_OPTIONS& options = {});
+// The same into `output`, which it leaves unflushed.
+void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, REPORT_OUTPUT& output,
+                  PROGRESS_METER* progress = nullptr, const REPORT_OPTIONS& options = {});
 
 } // namespace pe_kv_host

@@ -41,7 +41,7 @@ POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
     return total;
 }
 
-ELEMENT_ROW row_of(const BLOCK_RECORD& block, const ELEMENT_RECORD& element)
+ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element)
 {
     ELEMENT_ROW row;
     row.m_id = element.m_id;

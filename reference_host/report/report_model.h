@@ -159,7 +159,7 @@ const char* status_text(ELEMENT_STATUS status) noexcept;
 // The sum of an element's powers, over its rails.
 POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept;
 // The line of a table of elements of an element of `block`.
-ELEMENT_ROW row_of(const BLOCK_RECORD& block, const ELEMENT_RECORD& element);
+ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element);
 
 // Whether an element needs a reader's attention: it reported an internal
 // error, or one of its powers overflowed in the scaling.

@@ -4,12 +4,19 @@
 #include <cerrno>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "reference_host/report/unnamed_file.h"
+
 namespace pe_kv_host {
 
 namespace {
 
 // What an output without a stream holds at first: a few elements' text.
 constexpr std::size_t FIRST_MEMORY = std::size_t(1) << 16;
+
+// What a copy from a file reads at a time.
+constexpr std::size_t READ_BACK = std::size_t(1) << 16;
 
 [[noreturn]] void fail_to_write()
 {
@@ -29,8 +36,26 @@ REPORT_OUTPUT::REPORT_OUTPUT()
     grow(0);
 }
 
+REPORT_OUTPUT::REPORT_OUTPUT(SPILL spill) : m_spill(spill)
+{
+    grow(0);
+}
+
+void REPORT_OUTPUT::spill()
+{
+    m_spilled = open_unnamed_file("a part of the report");
+    m_stream = m_spilled.get();
+    write_buffer();
+}
+
 void REPORT_OUTPUT::grow(std::size_t size)
 {
+    if (m_stream == nullptr && must_spill(size)) {
+        spill();
+        if (m_size + size <= m_capacity) {
+            return;
+        }
+    }
     // A stream's buffer keeps room for a flush's worth past any write.
     const std::size_t capacity = m_stream != nullptr
                                      ? std::max(2 * m_capacity, m_size + size + FLUSH_SIZE)
@@ -49,6 +74,7 @@ void REPORT_OUTPUT::write_buffer()
     if (m_size != 0 && std::fwrite(m_data.get(), 1, m_size, m_stream) != m_size) {
         fail_to_write();
     }
+    m_written += m_size;
     m_size = 0;
 }
 
@@ -59,6 +85,7 @@ void REPORT_OUTPUT::write_through(std::string_view text)
     if (std::fwrite(text.data(), 1, text.size(), m_stream) != text.size()) {
         fail_to_write();
     }
+    m_written += text.size();
 }
 
 void REPORT_OUTPUT::flush()
@@ -70,6 +97,28 @@ void REPORT_OUTPUT::flush()
     errno = 0;
     if (std::fflush(m_stream) != 0) {
         fail_to_write();
+    }
+}
+
+void REPORT_OUTPUT::copy_to(REPORT_OUTPUT& output, std::size_t begin, std::size_t end)
+{
+    if (m_stream == nullptr) {
+        output.write(text().substr(begin, end - begin));
+        return;
+    }
+    flush();
+    const int descriptor = fileno(m_stream);
+    while (begin < end) {
+        const std::size_t size = std::min(end - begin, READ_BACK);
+        char* const at = output.reserve(size);
+        const ssize_t count = pread(descriptor, at, size, static_cast<off_t>(begin));
+        if (count <= 0) {
+            throw std::system_error(count == 0 ? EIO : errno, std::generic_category(),
+                                    "cannot read back a part of the report set aside");
+        }
+        output.commit(at + count);
+        output.flush_if_full();
+        begin += static_cast<std::size_t>(count);
     }
 }
 

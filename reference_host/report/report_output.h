@@ -17,14 +17,21 @@ namespace pe_kv_host {
 // than formatting it. Writers either append or reserve room, write into it
 // and commit what they wrote. A failed write throws std::system_error.
 //
-// An output without a stream keeps its text in memory: the part of a report
-// laid out apart, on another thread, for the report's own output to take
-// whole (text()).
+// An output without a stream keeps its text in memory (text()); one that
+// spills keeps it in memory up to a bound, then moves it into an unnamed
+// temporary file and writes on there, so that a text of any size takes
+// bounded memory.
 class REPORT_OUTPUT
 {
 public:
+    struct SPILL
+    {
+        std::size_t m_memory_limit = 0;
+    };
+
     explicit REPORT_OUTPUT(std::FILE* stream);
     REPORT_OUTPUT();
+    explicit REPORT_OUTPUT(SPILL spill);
     REPORT_OUTPUT(const REPORT_OUTPUT&) = delete;
     REPORT_OUTPUT& operator=(const REPORT_OUTPUT&) = delete;
 
@@ -57,6 +64,9 @@ public:
 
     void write(std::string_view text)
     {
+        if (text.size() >= WRITE_THROUGH && m_stream == nullptr && must_spill(text.size())) {
+            spill();
+        }
         if (text.size() >= WRITE_THROUGH && m_stream != nullptr) {
             write_through(text);
             return;
@@ -96,20 +106,35 @@ public:
     // Writes out everything buffered and flushes the stream.
     void flush();
 
-    // The text of an output without a stream.
+    // The text of an output without a stream that has not spilled.
     std::string_view text() const noexcept { return std::string_view(m_data.get(), m_size); }
+    // The bytes written so far.
+    std::size_t size() const noexcept { return m_written + m_size; }
+    // Writes the bytes from `begin` to `end` of what was written here to
+    // `output`: from memory, or read back from the file of an output that
+    // spilled or writes to a file.
+    void copy_to(REPORT_OUTPUT& output, std::size_t begin, std::size_t end);
 
 private:
     static constexpr std::size_t FLUSH_SIZE = std::size_t(1) << 20;
     // A text this large goes to the stream as it is, not through the buffer.
     static constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 16;
 
+    bool must_spill(std::size_t size) const noexcept
+    {
+        return m_spill.m_memory_limit != 0 && m_size + size > m_spill.m_memory_limit;
+    }
+    void spill();
     void grow(std::size_t size);
     void write_buffer();
     // Writes a large text out after what is buffered, without copying it.
     void write_through(std::string_view text);
 
     std::FILE* m_stream = nullptr;
+    SPILL m_spill;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_spilled{nullptr, &std::fclose};
+    // The bytes that have gone to the stream.
+    std::size_t m_written = 0;
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;

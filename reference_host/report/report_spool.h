@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "reference_host/report/report_output.h"
+#include "reference_host/report/unnamed_file.h"
 
 namespace pe_kv_host {
 
@@ -24,7 +25,7 @@ public:
     void copy_to(REPORT_OUTPUT& output);
 
 private:
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file{nullptr, &std::fclose};
+    OWNED_FILE m_file{nullptr, &std::fclose};
     std::unique_ptr<REPORT_OUTPUT> m_output;
 };
 

@@ -1,22 +1,22 @@
 #pragma once
 
-#include <memory>
-#include <stdexcept>
-#include <string_view>
+#include <vector>
 
-#include "reference_host/report/block_layout.h"
+#include "reference_host/flow/block_records.h"
+#include "reference_host/report/chunk_text.h"
+#include "reference_host/report/report_body.h"
 #include "reference_host/report/report_model.h"
-#include "reference_host/report/report_output.h"
 
 namespace pe_kv_host {
 
-// Lays a report out in one format, as the run goes: each block once its
-// records are all in, in the design's order, then the rest from the model
-// once the last block is in. A writer keeps nothing of a block past its
-// call but what it has written: JSON and CSV write the elements as the
-// blocks come; the reports for people open with a summary, so they write
-// everything at the end from the model's sums and the few elements that it
-// keeps, and spool what they show of each block to a temporary file.
+// The blocks of a chunk, wherever their records are held.
+using BLOCK_LIST = std::vector<const BLOCK_RECORDS*>;
+
+// Lays a report out in one format. The body (the elements, or what a
+// report for people shows of some) is laid out a chunk of blocks at a time,
+// from their records alone, on whichever thread has them; the report's body
+// takes the chunks' texts in the design's order, and the writer finishes the
+// report from the model.
 class REPORT_WRITER
 {
 public:
@@ -25,26 +25,15 @@ public:
     REPORT_WRITER& operator=(const REPORT_WRITER&) = delete;
     virtual ~REPORT_WRITER() = default;
 
-    virtual void block(const BLOCK_RECORD& block) = 0;
-
-    // For a writer whose text of a block depends on that block alone, a
-    // layout of blocks apart that writes into `output`, one for each thread
-    // that lays blocks out; null for a writer that lays them out in turn.
-    virtual std::unique_ptr<BLOCK_LAYOUT> layout_apart(REPORT_OUTPUT& output) const
-    {
-        static_cast<void>(output);
-        return nullptr;
-    }
-    // Takes, in place of block() for them, the text that a layout apart
-    // wrote of the next blocks.
-    virtual void laid_out(std::string_view text)
-    {
-        static_cast<void>(text);
-        throw std::logic_error("a writer that lays no block out apart");
-    }
+    virtual BODY_RULES body_rules() const = 0;
+    // Writes what comes before a body that goes straight into the report.
+    virtual void begin() {}
+    // Lays `blocks` out into `text`: keeps nothing, and may run on several
+    // threads at once.
+    virtual void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const = 0;
     // `model`: everything but the blocks' records, which it may no longer
-    // hold.
-    virtual void finish(const REPORT_MODEL& model) = 0;
+    // hold; `body`: what the report's body took.
+    virtual void finish(const REPORT_MODEL& model, REPORT_BODY& body) = 0;
 };
 
 } // namespace pe_kv_host

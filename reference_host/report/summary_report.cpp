@@ -147,9 +147,9 @@ SUMMARY_REPORT::SUMMARY_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& opti
     : m_json(output, LINE_DEPTH), m_options(options)
 {}
 
-void SUMMARY_REPORT::block(const BLOCK_RECORD&) {}
+void SUMMARY_REPORT::lay_out(const BLOCK_LIST&, CHUNK_TEXT&) const {}
 
-void SUMMARY_REPORT::finish(const REPORT_MODEL& model)
+void SUMMARY_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY&)
 {
     m_json.begin_object();
     // The report's version, whose members of the same names it shares, so

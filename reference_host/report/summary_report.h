@@ -21,8 +21,10 @@ class SUMMARY_REPORT : public REPORT_WRITER
 public:
     SUMMARY_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-    void block(const BLOCK_RECORD& block) override;
-    void finish(const REPORT_MODEL& model) override;
+    // No body: the summary holds no element.
+    BODY_RULES body_rules() const override { return BODY_RULES{}; }
+    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:
     JSON_WRITER m_json;

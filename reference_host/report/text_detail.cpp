@@ -109,7 +109,7 @@ void write_vexo(REPORT_OUTPUT& output, const ELEMENT_RECORD& element)
 
 } // namespace
 
-void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RECORD& block,
+void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RECORDS& block,
                           const ELEMENT_RECORD& element, KIND_TEXTS& texts,
                           const READABLE_NUMBERS& numbers)
 {

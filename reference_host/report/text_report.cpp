@@ -69,21 +69,24 @@ TEXT_REPORT::TEXT_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
       m_numbers(options.m_digits, units.power())
 {}
 
-void TEXT_REPORT::block(const BLOCK_RECORD& block)
+void TEXT_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
-    for (const ELEMENT_RECORD& element : block.m_elements) {
-        if (m_choice.choose(block, element) != ELEMENT_CHOICE::REASON::NOT_LISTED) {
-            write_element_detail(m_detail.output(), block, element, m_texts, m_numbers);
-            ++m_detailed;
+    KIND_TEXTS texts;
+    for (const BLOCK_RECORDS* block : blocks) {
+        for (const ELEMENT_RECORD& element : block->m_elements) {
+            if (const std::optional<CHUNK_TEXT::SHOWS> shows = m_choice.listing(*block, element)) {
+                write_element_detail(text.output(), *block, element, texts, m_numbers);
+                text.end_piece(*shows, element.m_id);
+            }
         }
     }
 }
 
-void TEXT_REPORT::finish(const REPORT_MODEL& model)
+void TEXT_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
 {
     write_summary(model);
-    write_detail_note();
-    m_detail.copy_to(m_output);
+    write_detail_note(body);
+    body.copy_to(m_output);
 }
 
 void TEXT_REPORT::write_summary(const REPORT_MODEL& model)
@@ -95,16 +98,17 @@ void TEXT_REPORT::write_summary(const REPORT_MODEL& model)
     }
 }
 
-void TEXT_REPORT::write_detail_note()
+void TEXT_REPORT::write_detail_note(const REPORT_BODY& body)
 {
-    if (m_detailed == 0) {
+    const std::size_t asked = body.listed();
+    const std::size_t flagged = body.flagged_shown();
+    const std::size_t detailed = asked + flagged;
+    if (detailed == 0) {
         m_output.write("\nNo element detail: --detail shows every element's, --instance PATTERN "
                        "those of some; --format json or csv gives every number exactly.\n");
         return;
     }
-    const std::size_t asked = m_choice.asked_count();
-    const std::size_t flagged = m_choice.flagged_listed_count();
-    m_output.print("\nElement detail: {}", plural(m_detailed, "element", "elements"));
+    m_output.print("\nElement detail: {}", plural(detailed, "element", "elements"));
     if (m_choice.every_element()) {
         m_output.write(", every one\n");
     } else if (asked == 0) {
@@ -116,10 +120,10 @@ void TEXT_REPORT::write_detail_note()
                        "overflow\n",
                        asked, flagged);
     }
-    if (m_choice.flagged_passed_count() != 0) {
+    if (body.flagged_left_out() != 0) {
         m_output.print("  and {} more with an internal error or an overflow, not shown: "
                        "--detail or --instance PATTERN shows them, --format json lists all.\n",
-                       m_choice.flagged_passed_count());
+                       body.flagged_left_out());
     }
     m_output.put('\n');
 }

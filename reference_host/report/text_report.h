@@ -8,7 +8,6 @@
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
-#include "reference_host/report/report_spool.h"
 #include "reference_host/report/report_writer.h"
 
 namespace pe_kv_host {
@@ -18,29 +17,31 @@ namespace pe_kv_host {
 // a total, the subtotals per class and per block, the highest elements, the
 // internal errors by check), then the detail of the elements that need it:
 // those with an internal error or an overflowed power, those that
-// --instance selects, or all with --detail (ELEMENT_CHOICE). Every text of the design or of
-// the run is shown with its control characters escaped and cut to a
-// readable length (shown_text).
+// --instance selects, or all with --detail (ELEMENT_CHOICE). Every text of
+// the design or of the run is shown with its control characters escaped and
+// cut to a readable length (shown_text).
 class TEXT_REPORT : public REPORT_WRITER
 {
 public:
     TEXT_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
-    void block(const BLOCK_RECORD& block) override;
-    void finish(const REPORT_MODEL& model) override;
+    // The detail follows the summary.
+    BODY_RULES body_rules() const override
+    {
+        return BODY_RULES{true, "", ELEMENT_CHOICE::FLAGGED_LIMIT};
+    }
+    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:
     void write_summary(const REPORT_MODEL& model);
-    void write_detail_note();
+    void write_detail_note(const REPORT_BODY& body);
 
     REPORT_OUTPUT& m_output;
     REPORT_OPTIONS m_options;
     ELEMENT_CHOICE m_choice;
     READABLE_NUMBERS m_numbers;
     KIND_TEXTS m_texts;
-    // The detail, written as the blocks come, to follow the summary.
-    REPORT_SPOOL m_detail;
-    std::size_t m_detailed = 0;
 };
 
 } // namespace pe_kv_host

@@ -8,6 +8,7 @@ PE_KV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 PE_KV_BUILD_PACKAGES=(
     cmake ninja-build g++
     libfmt-dev libboost-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev libjemalloc-dev
+    libtbb-dev
 )
 
 # What making the release's packages needs on top (scripts/package): the

@@ -779,17 +779,22 @@ CASES = [
 ]
 
 
-def memory_sweep():
-    """Runs the program under address-space limits from the least it can
-    start in, in small steps, until the run has finished several times in a
-    row (the allocator's reservations make the need uneven): every run must
-    end with status 0 and the report, or with status 1, the stage that ran
-    out of memory and the old report kept."""
+# The sweep's jobs: one, a few, and far more than any processor count, which
+# a limit must not turn into a thread or a chunk in flight each.
+SWEEP_JOBS = ("1", "4", "1024")
+
+
+def memory_sweep(jobs):
+    """Runs the program with `jobs` under address-space limits from the least
+    it can start in, in small steps, until the run has finished several times
+    in a row (the allocator's reservations make the need uneven): every run
+    must end with status 0 and the report, or with status 1, the stage that
+    ran out of memory and the old report kept, never a crash."""
     generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                              "gen-design")
     design = subprocess.run([sys.executable, generator, "--blocks", "1000", "--seed", "7"],
                             check=True, capture_output=True, text=True).stdout
-    report_args = ["--format", "json"]
+    report_args = ["--format", "json", "--jobs", jobs]
     expected = reference_report(design, report_args)
     stages = re.compile(r"^pe-kv-host: error: out of memory while "
                         r"(reading the design|running the flow|writing the report)\n$")
@@ -853,12 +858,14 @@ def memory_sweep():
                 runs += 1
                 if check(closer) == "running the flow":
                     break
+        # Further up, in coarser steps, the limits that leave room for several
+        # threads and chunks in flight, and where they would not fit all.
+        for coarse in range(limit, limit + (384 << 20), 12 << 20):
+            runs += 1
+            check(coarse)
     finally:
         shutil.rmtree(folder)
-    for stage in ("reading the design", "running the flow", "writing the report"):
-        if stage not in seen:
-            faults.append(f"no limit ran out while {stage}")
-    return faults, f"{runs} runs from {high >> 10} KiB; ran out while {', '.join(sorted(seen))}"
+    return faults, seen, f"{runs} runs from {high >> 10} KiB; ran out while {', '.join(sorted(seen))}"
 
 
 
@@ -877,12 +884,20 @@ def main():
             if arguments.sanitized:
                 print("skip memory.address_space_sweep: not under a sanitizer")
                 continue
-            ran += 1
-            faults, note = memory_sweep()
-            print(f"{'FAIL' if faults else 'ok  '} memory.address_space_sweep ({note})")
-            for fault in faults:
-                print(f"       {fault}")
-            failed += bool(faults)
+            seen = set()
+            for jobs in SWEEP_JOBS:
+                ran += 1
+                faults, stages, note = memory_sweep(jobs)
+                seen |= stages
+                print(f"{'FAIL' if faults else 'ok  '} memory.address_space_sweep, --jobs {jobs} "
+                      f"({note})")
+                for fault in faults:
+                    print(f"       {fault}")
+                failed += bool(faults)
+            for stage in ("reading the design", "running the flow", "writing the report"):
+                if stage not in seen:
+                    print(f"FAIL memory.address_space_sweep: no limit ran out while {stage}")
+                    failed += 1
             continue
         cases = [case for case in CASES if case.group == group]
         if not cases:

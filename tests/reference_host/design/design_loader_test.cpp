@@ -261,13 +261,8 @@ TEST(DesignLoader, ReadsADesignThroughAPipe)
     const std::string late = "{\n\"blocks\": [\n" + blocks +
                              "{\"instance\": \"last\", \"top_level_kind\": 8809}],\n"
                              "\"format_version\": 1}\n";
-    // Not past the elements that are held for it.
-    std::string too_late = "{\n\"blocks\": [\n";
-    for (std::size_t block = 0; block <= DESIGN_READER::HELD_ELEMENTS; ++block) {
-        too_late += "{\"instance\": \"b" + std::to_string(block) + "\", \"top_level_kind\": 8292},";
-    }
-    too_late += "{\"instance\": \"last\", \"top_level_kind\": 8809}],\n\"format_version\": 1}\n";
-    const std::string& held_too_long = too_late;
+    // Not past the bytes that are held for it: the same, held in less.
+    const std::string held_too_long = late;
     for (const std::string* const text : {&good, &bad, &late, &held_too_long}) {
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
@@ -287,6 +282,16 @@ TEST(DesignLoader, ReadsADesignThroughAPipe)
             close(end);
         });
         try {
+            if (text == &held_too_long) {
+                JSON_INPUT input(file.get());
+                DESIGN_READER reader(input, "<stdin>", JSON_OBJECT_STREAM::DEFAULT_WINDOW,
+                                     std::size_t(64) << 10);
+                reader.read_head();
+                ADD_FAILURE() << "held all the blocks";
+                continue_reading(file.get());
+                writer.join();
+                continue;
+            }
             const DESIGN design = read_design(file.get(), "<stdin>");
             EXPECT_TRUE(text == &good || text == &late);
             EXPECT_EQ(design.m_blocks.size(), BLOCKS + 1U);
@@ -298,8 +303,9 @@ TEST(DesignLoader, ReadsADesignThroughAPipe)
         } catch (const DESIGN_ERROR& error) {
             EXPECT_EQ(error.file(), "<stdin>");
             if (text == &held_too_long) {
-                EXPECT_EQ(error.line(), 3U) << error.what();
-                EXPECT_NE(error.problem().find("read the design from a file"), std::string::npos)
+                EXPECT_NE(error.problem().find("first 64 KiB of blocks of a design read from a "
+                                               "pipe"),
+                          std::string::npos)
                     << error.what();
                 continue_reading(file.get());
                 writer.join();

@@ -37,14 +37,8 @@ std::string written(WRITE&& write)
 inline std::string written_report(const REPORT_MODEL& model, REPORT_FORMAT format,
                                   const REPORT_OPTIONS& options)
 {
-    return written([&](REPORT_OUTPUT& output) {
-        const std::unique_ptr<REPORT_WRITER> writer =
-            make_report_writer(format, output, options, model.heading().m_units);
-        for (const BLOCK_RECORD& block : model.blocks()) {
-            writer->block(block);
-        }
-        writer->finish(model);
-    });
+    return written(
+        [&](REPORT_OUTPUT& output) { write_report(model, format, output, nullptr, options); });
 }
 
 } // namespace pe_kv_host

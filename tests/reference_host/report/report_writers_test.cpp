@@ -64,11 +64,17 @@ std::string streamed_report(REPORT_FORMAT format, const REPORT_OPTIONS& options 
     return written([&](REPORT_OUTPUT& output) {
         const std::unique_ptr<REPORT_WRITER> writer =
             make_report_writer(format, output, options, streamed.m_units);
+        writer->begin();
+        REPORT_BODY body(output, writer->body_rules());
         REPORT_BUILDER builder(options);
         builder.set_heading(REPORT_HEADING{"designs/\x1b"
                                            "design.json",
                                            streamed.m_description, streamed.m_units});
-        builder.set_block_sink([&writer](const BLOCK_RECORD& block) { writer->block(block); });
+        builder.set_block_sink([&](const BLOCK_RECORD& block) {
+            CHUNK_TEXT text;
+            writer->lay_out(BLOCK_LIST{&block}, text);
+            body.add(text);
+        });
         const DESIGN_BLOCK* current = nullptr;
         ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr})
             .run(streamed, [&](const DESIGN_BLOCK& block, ELEMENT_RECORD record) {
@@ -80,7 +86,7 @@ std::string streamed_report(REPORT_FORMAT format, const REPORT_OPTIONS& options 
             });
         const REPORT_MODEL model = builder.finish();
         EXPECT_TRUE(model.blocks().empty());
-        writer->finish(model);
+        writer->finish(model, body);
     });
 }
 
@@ -198,13 +204,7 @@ TEST(ReportWriters, TheTextCutsTheDetailOfManyFailuresAndSaysHowManyMore)
     json += "]}]}";
     const REPORT_MODEL model =
         report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr}), parse_design(json, "d.json"));
-    const std::string text = written([&](REPORT_OUTPUT& output) {
-        TEXT_REPORT writer(output, REPORT_OPTIONS{}, DESIGN_UNITS{});
-        for (const BLOCK_RECORD& block : model.blocks()) {
-            writer.block(block);
-        }
-        writer.finish(model);
-    });
+    const std::string text = written_report(model, REPORT_FORMAT::TEXT, REPORT_OPTIONS{});
     std::size_t sections = 0;
     for (std::size_t at = 0; (at = text.find("\n#", at)) != std::string::npos; ++at) {
         ++sections;

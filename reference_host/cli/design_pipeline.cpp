@@ -1,0 +1,339 @@
+#include "reference_host/cli/design_pipeline.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
+#include "reference_host/cli/handover.h"
+#include "reference_host/cli/out_of_memory.h"
+#include "reference_host/design/block_text_reader.h"
+#include "reference_host/design/design_error.h"
+#include "reference_host/design/design_file.h"
+#include "reference_host/design/design_instances.h"
+#include "reference_host/flow/chunk_run.h"
+#include "reference_host/flow/earliest_stop.h"
+#include "reference_host/flow/progress_meter.h"
+#include "reference_host/report/report_body.h"
+#include "reference_host/report/report_builder.h"
+#include "reference_host/report/report_writer.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+// A run of whole blocks of the design, as it goes through the stages.
+struct CHUNK
+{
+    explicit CHUNK(std::size_t text_memory_limit) : m_text(text_memory_limit) {}
+
+    // Cut out of the file; dropped once numbered.
+    std::vector<BLOCK_TEXT> m_texts;
+    // A design error that the file gives after these blocks.
+    std::exception_ptr m_cut_error;
+    // The blocks read, up to the first that fails, and why it fails.
+    DESIGN m_design;
+    std::exception_ptr m_read_error;
+    // The engine's number of the chunk's first element.
+    int m_first_id = 1;
+    std::size_t m_element_count = 0;
+    // Once run: the records of its blocks, none when the run was cut short.
+    std::optional<std::vector<BLOCK_RECORDS>> m_records;
+    CHUNK_TEXT m_text;
+};
+
+// The chunks cut and not yet taken, which a run given up drops.
+class CHUNKS_IN_FLIGHT
+{
+public:
+    CHUNKS_IN_FLIGHT() = default;
+    CHUNKS_IN_FLIGHT(const CHUNKS_IN_FLIGHT&) = delete;
+    CHUNKS_IN_FLIGHT& operator=(const CHUNKS_IN_FLIGHT&) = delete;
+    // After the threads that dropped chunks.
+    ~CHUNKS_IN_FLIGHT()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_chunks.clear();
+    }
+
+    CHUNK* add(std::unique_ptr<CHUNK> chunk)
+    {
+        CHUNK* const added = chunk.get();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_chunks.emplace(added, std::move(chunk));
+        return added;
+    }
+
+    void drop(CHUNK* chunk)
+    {
+        std::unique_ptr<CHUNK> dropped;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_chunks.find(chunk);
+            dropped = std::move(found->second);
+            m_chunks.erase(found);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<CHUNK*, std::unique_ptr<CHUNK>> m_chunks;
+};
+
+// One run of the pipeline: what its stages share, and the steps of each.
+class PIPELINE_RUN
+{
+public:
+    PIPELINE_RUN(const DESIGN_PIPELINE::OPTIONS& options, DESIGN_FILE& design,
+                 const REPORT_WRITER& writer, REPORT_BUILDER& builder, REPORT_BODY& body)
+        : m_options(options), m_design(design), m_writer(writer), m_builder(builder), m_body(body),
+          m_readers(std::cref(design.name()), std::cref(design.reader().blocks_key())),
+          m_instances(design.name(), design.reader().blocks_key())
+    {}
+
+    // The run that the pipeline's stages serve: one at a time in a process,
+    // as oneTBB's limit of threads is the process's. Set by the calling
+    // thread before the pipeline starts, for the threads of its stages, which
+    // may have started before; the stages keep nothing of their own, so that
+    // nothing that oneTBB copies between threads need be handed over.
+    static std::atomic<PIPELINE_RUN*> s_running;
+
+    CHUNK* cut(tbb::flow_control& control);
+    CHUNK* read(CHUNK* chunk);
+    CHUNK* number(CHUNK* chunk);
+    CHUNK* run_and_lay_out(CHUNK* chunk);
+    void take(CHUNK* chunk);
+
+    // Once the pipeline is over, on the calling thread.
+    void ended() noexcept { take_over(&m_ended); }
+    EARLIEST_STOP& stop() noexcept { return m_stop; }
+
+private:
+    // A step of a stage on `chunk`, after the step before for a serial stage
+    // (`in_turn`). A step that fails gives the run up: the others end the
+    // chunks that they have begun as soon as they may.
+    template <class STEP>
+    void step(const char* phase, const CHUNK* chunk, const char* in_turn, STEP&& body_of_step);
+
+    const DESIGN_PIPELINE::OPTIONS& m_options;
+    DESIGN_FILE& m_design;
+    const REPORT_WRITER& m_writer;
+    REPORT_BUILDER& m_builder;
+    REPORT_BODY& m_body;
+    EARLIEST_STOP m_stop;
+    tbb::enumerable_thread_specific<BLOCK_TEXT_READER> m_readers;
+    DESIGN_INSTANCES m_instances;
+    CHUNKS_IN_FLIGHT m_in_flight;
+    bool m_cut_all = false;
+    int m_next_id = 1;
+    // What any step did, for the calling thread once the pipeline is over;
+    // and each serial stage's steps, one after the other.
+    const char m_ended = 0;
+    const char m_cut_in_turn = 0;
+    const char m_numbered_in_turn = 0;
+    const char m_taken_in_turn = 0;
+};
+
+std::atomic<PIPELINE_RUN*> PIPELINE_RUN::s_running{nullptr};
+
+template <class STEP>
+void PIPELINE_RUN::step(const char* phase, const CHUNK* chunk, const char* in_turn,
+                        STEP&& body_of_step)
+{
+    take_over(chunk);
+    take_over(in_turn);
+    try {
+        in_phase(phase, body_of_step);
+    } catch (...) {
+        m_stop.cancel();
+        hand_over(&m_ended);
+        throw;
+    }
+    hand_over(in_turn);
+    hand_over(chunk);
+    hand_over(&m_ended);
+}
+
+CHUNK* PIPELINE_RUN::cut(tbb::flow_control& control)
+{
+    CHUNK* chunk = nullptr;
+    step(READING_THE_DESIGN, nullptr, &m_cut_in_turn, [&] {
+        auto cut_chunk = std::make_unique<CHUNK>(m_options.m_text_memory_limit);
+        std::size_t bytes = 0;
+        try {
+            while (!m_cut_all && bytes < m_options.m_chunk_bytes) {
+                std::optional<BLOCK_TEXT> text = m_design.next_block_text();
+                if (!text) {
+                    m_cut_all = true;
+                    break;
+                }
+                bytes += text->m_text.size();
+                cut_chunk->m_texts.push_back(std::move(*text));
+            }
+        } catch (const DESIGN_ERROR&) {
+            // Its turn comes after the blocks before it.
+            cut_chunk->m_cut_error = std::current_exception();
+            m_cut_all = true;
+        }
+        if (!cut_chunk->m_texts.empty() || cut_chunk->m_cut_error) {
+            chunk = m_in_flight.add(std::move(cut_chunk));
+            hand_over(chunk);
+        }
+    });
+    if (chunk == nullptr) {
+        control.stop();
+    }
+    return chunk;
+}
+
+CHUNK* PIPELINE_RUN::read(CHUNK* chunk)
+{
+    step(READING_THE_DESIGN, chunk, nullptr, [&] {
+        BLOCK_TEXT_READER& reader = m_readers.local();
+        chunk->m_design.m_blocks.reserve(chunk->m_texts.size());
+        for (const BLOCK_TEXT& text : chunk->m_texts) {
+            try {
+                chunk->m_design.m_blocks.push_back(reader.read(text));
+            } catch (const DESIGN_ERROR&) {
+                chunk->m_read_error = std::current_exception();
+                break;
+            }
+        }
+    });
+    return chunk;
+}
+
+CHUNK* PIPELINE_RUN::number(CHUNK* chunk)
+{
+    step(READING_THE_DESIGN, chunk, &m_numbered_in_turn, [&] {
+        std::vector<DESIGN_BLOCK>& blocks = chunk->m_design.m_blocks;
+        for (std::size_t index = 0; index < blocks.size(); ++index) {
+            m_instances.add(blocks[index], chunk->m_texts[index]);
+            if (m_options.m_on_block) {
+                m_options.m_on_block(blocks[index]);
+            }
+            chunk->m_element_count += blocks[index].element_count();
+        }
+        if (chunk->m_read_error) {
+            std::rethrow_exception(chunk->m_read_error);
+        }
+        if (chunk->m_cut_error) {
+            std::rethrow_exception(chunk->m_cut_error);
+        }
+        chunk->m_texts.clear();
+        chunk->m_texts.shrink_to_fit();
+        chunk->m_first_id = m_next_id;
+        m_next_id += static_cast<int>(chunk->m_element_count);
+    });
+    return chunk;
+}
+
+CHUNK* PIPELINE_RUN::run_and_lay_out(CHUNK* chunk)
+{
+    step(RUNNING_THE_FLOW, chunk, nullptr, [&] {
+        chunk->m_records =
+            run_chunk(chunk->m_design, chunk->m_first_id, m_options.m_keep_going, m_stop);
+        // The design's data goes as soon as its blocks have run.
+        chunk->m_design = DESIGN();
+        // Once an internal error stops the run, nothing more is reported.
+        if (!chunk->m_records || m_stop.stopped()) {
+            return;
+        }
+        in_phase(WRITING_THE_REPORT, [&] {
+            BLOCK_LIST blocks;
+            blocks.reserve(chunk->m_records->size());
+            for (const BLOCK_RECORDS& block : *chunk->m_records) {
+                blocks.push_back(&block);
+            }
+            m_writer.lay_out(blocks, chunk->m_text);
+        });
+    });
+    return chunk;
+}
+
+void PIPELINE_RUN::take(CHUNK* chunk)
+{
+    step(WRITING_THE_REPORT, chunk, &m_taken_in_turn, [&] {
+        if (!chunk->m_records || m_stop.stopped()) {
+            return;
+        }
+        m_body.add(chunk->m_text);
+        for (BLOCK_RECORDS& block : *chunk->m_records) {
+            m_builder.begin_block(std::move(block.m_instance), block.m_class,
+                                  block.m_elements.size());
+            for (ELEMENT_RECORD& record : block.m_elements) {
+                m_builder.add(std::move(record));
+            }
+        }
+        if (m_options.m_progress != nullptr) {
+            for (std::size_t element = 0; element < chunk->m_element_count; ++element) {
+                m_options.m_progress->step();
+            }
+        }
+    });
+    m_in_flight.drop(chunk);
+}
+
+PIPELINE_RUN& running() noexcept
+{
+    return *PIPELINE_RUN::s_running.load(std::memory_order_acquire);
+}
+
+} // namespace
+
+void DESIGN_PIPELINE::run(DESIGN_FILE& design, const REPORT_WRITER& writer, REPORT_BUILDER& builder,
+                          REPORT_BODY& body) const
+{
+    if (m_options.m_progress != nullptr) {
+        m_options.m_progress->phase("running the design, elements", 0);
+    }
+    PIPELINE_RUN run(m_options, design, writer, builder, body);
+    const PIPELINE_PLAN& plan = m_options.m_plan;
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, plan.m_threads);
+    tbb::task_arena arena(static_cast<int>(plan.m_threads));
+    using tbb::filter_mode;
+    PIPELINE_RUN::s_running.store(&run, std::memory_order_release);
+    try {
+        in_phase(RUNNING_THE_FLOW, [&] {
+            arena.execute([&] {
+                tbb::parallel_pipeline(
+                    plan.m_chunks,
+                    tbb::make_filter<void, CHUNK*>(
+                        filter_mode::serial_in_order,
+                        [](tbb::flow_control& control) { return running().cut(control); }) &
+                        tbb::make_filter<CHUNK*, CHUNK*>(
+                            filter_mode::parallel,
+                            [](CHUNK* chunk) { return running().read(chunk); }) &
+                        tbb::make_filter<CHUNK*, CHUNK*>(
+                            filter_mode::serial_in_order,
+                            [](CHUNK* chunk) { return running().number(chunk); }) &
+                        tbb::make_filter<CHUNK*, CHUNK*>(
+                            filter_mode::parallel,
+                            [](CHUNK* chunk) { return running().run_and_lay_out(chunk); }) &
+                        tbb::make_filter<CHUNK*, void>(
+                            filter_mode::serial_in_order,
+                            [](CHUNK* chunk) { running().take(chunk); }));
+            });
+        });
+    } catch (...) {
+        run.ended();
+        PIPELINE_RUN::s_running.store(nullptr, std::memory_order_release);
+        throw;
+    }
+    run.ended();
+    PIPELINE_RUN::s_running.store(nullptr, std::memory_order_release);
+    if (std::optional<FLOW_STOPPED> stopped = run.stop().take()) {
+        throw std::move(*stopped);
+    }
+}
+
+} // namespace pe_kv_host

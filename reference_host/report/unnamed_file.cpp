@@ -1,0 +1,60 @@
+#include "reference_host/report/unnamed_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace pe_kv_host {
+
+namespace {
+
+[[noreturn]] void fail(int error, const char* what)
+{
+    throw std::system_error(error == 0 ? EIO : error, std::generic_category(),
+                            fmt::format("cannot set {} aside in a temporary file", what));
+}
+
+// A file without a name, in `folder`: made so where the file system can, or
+// named and removed at once.
+int open_unnamed(const std::string& folder)
+{
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        return descriptor;
+    }
+    std::string pattern = folder + "/pe-kv-host-report.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int named = mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        unlink(name.data());
+    }
+    return named;
+}
+
+} // namespace
+
+OWNED_FILE open_unnamed_file(const char* what)
+{
+    const char* const tmpdir = std::getenv("TMPDIR");
+    const int descriptor = open_unnamed(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+    if (descriptor < 0) {
+        fail(errno, what);
+    }
+    OWNED_FILE file(fdopen(descriptor, "w+b"), &std::fclose);
+    if (!file) {
+        const int error = errno;
+        close(descriptor);
+        fail(error, what);
+    }
+    return file;
+}
+
+} // namespace pe_kv_host

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+namespace pe_kv_host {
+
+using OWNED_FILE = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// A temporary file for reading and writing in the folder that TMPDIR names
+// (or /tmp), which has no name from the start, so that no way out of the
+// run leaves it behind. A failure throws std::system_error saying that
+// `what` cannot be set aside.
+OWNED_FILE open_unnamed_file(const char* what);
+
+} // namespace pe_kv_host
