@@ -131,7 +131,8 @@ std::optional<COMPARE_CLI_OPTIONS> parse(int argc, char** argv, int& status)
                    "(shell pattern: *, ?, [...]; a * matches across /); may be repeated")
         ->type_name("PATTERN")
         ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(shell_pattern());
     app.add_option("--digits", options.m_digits,
                    fmt::format("Show the numbers of the text and HTML formats to N significant "
                                "digits (default {})",

@@ -30,10 +30,10 @@ class DESIGN_PIPELINE
 {
 public:
     // A chunk takes blocks until it holds this many bytes of the file: a few
-    // hundred blocks, so that handing a chunk from thread to thread costs
-    // nothing next to running it, and the chunks in flight take little
-    // memory.
-    static constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t(1) << 18;
+    // dozen blocks, so that handing a chunk from thread to thread costs
+    // nothing next to running it, the chunks in flight take little memory,
+    // and the threads share the work evenly.
+    static constexpr std::size_t DEFAULT_CHUNK_BYTES = std::size_t(1) << 16;
 
     struct OPTIONS
     {

@@ -93,6 +93,17 @@ void write_error(JSON_WRITER& json, const std::optional<COMPARED_ERROR>& error)
     json.value(error->m_line);
     json.literal_key("message");
     json.value(error->m_message);
+    json.literal_key("design");
+    if (error->m_design_pointer.empty()) {
+        json.null();
+    } else {
+        json.begin_object();
+        json.literal_key("pointer");
+        json.value(error->m_design_pointer);
+        json.literal_key("line");
+        json.value(error->m_design_line);
+        json.end_object();
+    }
     json.end_object();
 }
 

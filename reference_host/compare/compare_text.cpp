@@ -112,8 +112,13 @@ std::string error_text(const std::optional<COMPARED_ERROR>& error)
     if (!error) {
         return "none";
     }
-    return fmt::format("{} {}:{}: {}", error->m_operation, shown_text(error->m_file), error->m_line,
-                       shown_text(error->m_message));
+    std::string text = fmt::format("{} {}:{}: {}", error->m_operation, shown_text(error->m_file),
+                                   error->m_line, shown_text(error->m_message));
+    if (!error->m_design_pointer.empty()) {
+        text += fmt::format(" (design {}, line {})", shown_text(error->m_design_pointer),
+                            error->m_design_line);
+    }
+    return text;
 }
 
 std::string element_heading(const ELEMENT_CHANGE& change)
@@ -185,6 +190,13 @@ std::string compare_summary_line(const COMPARE_RESULT& result, int digits)
     if (result.m_totals_only) {
         line += "totals only; ";
     }
+    if (!result.m_instances.empty()) {
+        std::vector<std::string> patterns;
+        for (const std::string& pattern : result.m_instances) {
+            patterns.push_back(shown_text(pattern, SHOWN_NAME_LIMIT));
+        }
+        line += fmt::format("the elements that --instance {} selects; ", fmt::join(patterns, ", "));
+    }
     if (!result.differs()) {
         line += result.m_totals_only
                     ? "no difference"
@@ -198,6 +210,11 @@ std::string compare_summary_line(const COMPARE_RESULT& result, int digits)
                                 numbers.power(total.m_old_after), numbers.power(total.m_new_after),
                                 numbers.change(total.change()),
                                 relative_change(total.m_old_after, total.m_new_after)));
+    if (total.m_old_before != total.m_new_before) {
+        parts.back() +=
+            fmt::format(", before the scaling {} -> {}", numbers.power(total.m_old_before),
+                        numbers.power(total.m_new_before));
+    }
     line += fmt::format("{}", fmt::join(parts, "; "));
     return line;
 }

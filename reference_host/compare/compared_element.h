@@ -27,6 +27,10 @@ struct COMPARED_ERROR
     std::string m_file;
     std::int64_t m_line = 0;
     std::string m_message;
+    // Where in the design the element stands, when the report says: shown,
+    // never compared, since an edit above it moves it.
+    std::string m_design_pointer;
+    std::int64_t m_design_line = 0;
 
     bool operator==(const COMPARED_ERROR& other) const
     {

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include <fnmatch.h>
-
 #include <fmt/format.h>
 
 namespace pe_kv_host {
@@ -123,8 +121,8 @@ bool REPORT_COMPARISON::BY_CHANGE::operator()(const TOTAL_CHANGE& a, const TOTAL
 }
 
 REPORT_COMPARISON::REPORT_COMPARISON(COMPARE_OPTIONS options, double new_scale)
-    : m_options(std::move(options)), m_new_scale(new_scale), m_blocks(m_options.m_top),
-      m_elements(m_options.m_top)
+    : m_options(std::move(options)), m_new_scale(new_scale), m_selection(m_options.m_instances),
+      m_blocks(m_options.m_top), m_elements(m_options.m_top)
 {
     m_result.m_tolerance = m_options.m_tolerance;
     m_result.m_depth = m_options.m_depth;
@@ -133,27 +131,14 @@ REPORT_COMPARISON::REPORT_COMPARISON(COMPARE_OPTIONS options, double new_scale)
     m_result.m_total.m_name = "total";
 }
 
-bool REPORT_COMPARISON::selected(const std::string& block, const std::string& path) const
-{
-    if (m_options.m_instances.empty()) {
-        return true;
-    }
-    for (const std::string& pattern : m_options.m_instances) {
-        if (fnmatch(pattern.c_str(), path.c_str(), 0) == 0 ||
-            fnmatch(pattern.c_str(), block.c_str(), 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void REPORT_COMPARISON::select(COMPARED_BLOCK& block, double scale)
 {
     std::vector<COMPARED_ELEMENT>& elements = block.m_elements;
-    if (!m_options.m_instances.empty()) {
+    if (!m_selection.empty()) {
         elements.erase(std::remove_if(elements.begin(), elements.end(),
                                       [&](const COMPARED_ELEMENT& element) {
-                                          return !selected(block.m_name, element.m_instance_path);
+                                          return !m_selection.matches(block.m_name,
+                                                                      element.m_instance_path);
                                       }),
                        elements.end());
     }

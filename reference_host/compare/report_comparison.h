@@ -10,6 +10,7 @@
 #include "reference_host/compare/compare_result.h"
 #include "reference_host/compare/report_reader.h"
 #include "reference_host/compare/top_list.h"
+#include "reference_host/report/instance_selection.h"
 
 namespace pe_kv_host {
 
@@ -80,12 +81,12 @@ private:
     void add_to_sums(const COMPARED_ELEMENT& element, bool is_new, TOTAL_CHANGE& block);
     void offer_block(TOTAL_CHANGE block);
     void offer(ELEMENT_CHANGE change);
-    bool selected(const std::string& block, const std::string& path) const;
     void finish_totals(std::vector<TOTAL_CHANGE>& totals) const;
     void totals_only(const REPORT_READER& old_report, const REPORT_READER& new_report);
 
     COMPARE_OPTIONS m_options;
     double m_new_scale;
+    INSTANCE_SELECTION m_selection;
     COMPARE_RESULT m_result;
     bool m_any_selected = false;
     std::size_t m_order = 0;

@@ -84,6 +84,15 @@ COMPARED_ERROR read_internal_error(JSON_VALUE value)
             error.m_line = child.int32();
         } else if (key.m_name == "message") {
             error.m_message = child.string();
+        } else if (key.m_name == "design" && !child.is_null()) {
+            child.members("a place in the design, an object",
+                          [&](const JSON_KEY& place_key, JSON_VALUE place) {
+                              if (place_key.m_name == "pointer") {
+                                  error.m_design_pointer = place.string();
+                              } else if (place_key.m_name == "line") {
+                                  error.m_design_line = place.int32();
+                              }
+                          });
         }
     });
     return error;

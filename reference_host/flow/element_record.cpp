@@ -60,4 +60,40 @@ std::optional<double> POWER_RECORD::factor() const noexcept
     return quotient;
 }
 
+FACTOR_REASON factor_reason(const POWER_RECORD& power) noexcept
+{
+    const std::optional<double> factor = power.factor();
+    if (power.m_state != POWER_STATE::SCALED) {
+        return FACTOR_REASON::NONE;
+    }
+    if (factor && *factor != 1.0) {
+        return FACTOR_REASON::SCALED;
+    }
+    if (!power.m_vid_bin) {
+        return FACTOR_REASON::NOT_VID_BINNED;
+    }
+    if (power.m_supplied && power.m_vid_max == power.m_nominal) {
+        return FACTOR_REASON::VID_MAX_AT_NOMINAL;
+    }
+    // A power of zero stays zero whatever the scaling: nothing to say.
+    return factor ? FACTOR_REASON::RAIL_NOT_SCALED : FACTOR_REASON::NONE;
+}
+
+const char* factor_reason_name(FACTOR_REASON reason) noexcept
+{
+    switch (reason) {
+    case FACTOR_REASON::NONE:
+        break;
+    case FACTOR_REASON::SCALED:
+        return "scaled";
+    case FACTOR_REASON::NOT_VID_BINNED:
+        return "not_vid_binned";
+    case FACTOR_REASON::VID_MAX_AT_NOMINAL:
+        return "vid_max_at_nominal";
+    case FACTOR_REASON::RAIL_NOT_SCALED:
+        return "rail_not_scaled";
+    }
+    return nullptr;
+}
+
 } // namespace pe_kv_host

@@ -79,10 +79,44 @@ constexpr std::size_t POWER_STATE_COUNT = 3;
 // "not_scaled", "scaled", "overflow".
 const char* power_state_name(POWER_STATE state) noexcept;
 
+// Why a power's factor is what it is, read from what the element was given
+// and from the factor itself.
+enum class FACTOR_REASON : std::uint8_t
+{
+    // The scaling did not complete, or overflowed: no factor.
+    NONE,
+    // A factor other than 1.
+    SCALED,
+    // A factor of 1 because the element is not VID-binned.
+    NOT_VID_BINNED,
+    // A factor of 1 because its maximum VID voltage is its nominal one.
+    VID_MAX_AT_NOMINAL,
+    // A factor of 1 although VID-binned at another voltage than the
+    // nominal: the element's class does not scale this rail.
+    RAIL_NOT_SCALED,
+};
+
+// "scaled", "not_vid_binned", "vid_max_at_nominal", "rail_not_scaled";
+// null for NONE.
+const char* factor_reason_name(FACTOR_REASON reason) noexcept;
+
 struct POWER_RECORD
 {
+    POWER_RECORD() = default;
+    POWER_RECORD(std::int32_t rail, POWER_STATE state, double before, double after)
+    noexcept : m_rail(rail), m_state(state), m_before(before), m_after(after)
+    {}
+
     std::int32_t m_rail = 0;
     POWER_STATE m_state = POWER_STATE::NOT_SCALED;
+    // What the element was given for the rail, in the design's voltage
+    // unit, for a report to say why the factor is what it is: whether it
+    // is VID-binned, its nominal voltage for the rail (if it has one), and
+    // its maximum VID voltage.
+    bool m_vid_bin = false;
+    bool m_supplied = false;
+    std::int32_t m_nominal = 0;
+    std::int32_t m_vid_max = 0;
     double m_before = 0.0;
     // The scaling's result, as it came: infinite when it overflowed.
     double m_after = 0.0;
@@ -95,6 +129,8 @@ struct POWER_RECORD
     // after / before, when both are known and the quotient is a number.
     std::optional<double> factor() const noexcept;
 };
+
+FACTOR_REASON factor_reason(const POWER_RECORD& power) noexcept;
 
 struct VEXO_RECORD
 {

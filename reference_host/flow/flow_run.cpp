@@ -269,7 +269,19 @@ void FLOW_RUN::build_graph()
         std::vector<POWER_RECORD>& powers = m_elements[index].m_power;
         powers.reserve(element.m_power.size());
         for (const auto& [rail, power] : element.m_power) {
-            powers.push_back(POWER_RECORD{rail, POWER_STATE::NOT_SCALED, power, 0.0});
+            POWER_RECORD& record = powers.emplace_back(rail, POWER_STATE::NOT_SCALED, power, 0.0);
+            record.m_vid_bin = element.m_vid_bin;
+            record.m_vid_max = element.m_vid_max_voltage;
+            if (element.m_supplies) {
+                // An element has few supplies.
+                for (const auto& [supplied_rail, voltage] : *element.m_supplies) {
+                    if (supplied_rail == rail) {
+                        record.m_supplied = true;
+                        record.m_nominal = voltage;
+                        break;
+                    }
+                }
+            }
         }
     });
 }

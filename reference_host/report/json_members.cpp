@@ -1,5 +1,8 @@
 #include "reference_host/report/json_members.h"
 
+#include <cmath>
+#include <optional>
+
 namespace pe_kv_host {
 
 void sum_members(JSON_WRITER& json, const POWER_TOTAL& power)
@@ -66,6 +69,46 @@ void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
     json.end_array();
     json.end_object();
     json.end_object();
+}
+
+namespace {
+
+void range_members(JSON_WRITER& json, std::string_view low, std::string_view high,
+                   const std::optional<RAIL_VOLTAGES::RANGE>& range)
+{
+    json.literal_key(low);
+    json.value(range ? std::optional<std::int32_t>(range->m_low) : std::nullopt);
+    json.literal_key(high);
+    json.value(range ? std::optional<std::int32_t>(range->m_high) : std::nullopt);
+}
+
+} // namespace
+
+void write_rail_voltages(JSON_WRITER& json, const REPORT_MODEL& model)
+{
+    const DESIGN_UNITS& units = model.heading().m_units;
+    const double to_amperes =
+        std::pow(10.0, unit_exponent(units.power()) - unit_exponent(units.voltage()));
+    json.literal_key("rail_voltages");
+    json.begin_array();
+    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+        const RAIL_VOLTAGES& voltages = rail.m_voltages;
+        json.begin_object();
+        json.literal_key("rail");
+        json.value(rail.m_rail);
+        range_members(json, "nominal_low", "nominal_high", voltages.m_nominal);
+        range_members(json, "vid_max_low", "vid_max_high", voltages.m_vid_max);
+        json.literal_key("current_before");
+        json.value(voltages.m_current_before * to_amperes);
+        json.literal_key("current_after");
+        json.value(voltages.m_current_after * to_amperes);
+        json.literal_key("without_voltage");
+        json.value(voltages.m_without_voltage);
+        json.literal_key("negative_voltages");
+        json.value(voltages.m_negative);
+        json.end_object();
+    }
+    json.end_array();
 }
 
 } // namespace pe_kv_host

@@ -14,6 +14,9 @@ void sum_members(JSON_WRITER& json, const POWER_TOTAL& power);
 // A part of the design with its counts and sums: a level, a selection.
 void part_members(JSON_WRITER& json, std::size_t elements, std::size_t internal_errors,
                   const POWER_TOTAL& power);
+// The "rail_voltages" member: per rail, the ranges of the voltages that its
+// powers were given and the currents that they draw, in A.
+void write_rail_voltages(JSON_WRITER& json, const REPORT_MODEL& model);
 // The "program" and "design" members.
 void write_program(JSON_WRITER& json);
 void write_design(JSON_WRITER& json, const REPORT_HEADING& heading);

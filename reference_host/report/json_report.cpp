@@ -83,6 +83,16 @@ void write_power(JSON_WRITER& json, const ELEMENT_RECORD& element)
         json.value(power.after());
         json.literal_key("factor");
         json.value(power.factor());
+        json.literal_key("reason");
+        if (const char* reason = factor_reason_name(factor_reason(power))) {
+            json.literal_value(reason);
+        } else {
+            json.null();
+        }
+        json.literal_key("nominal_voltage");
+        json.value(power.m_supplied ? std::optional<std::int32_t>(power.m_nominal) : std::nullopt);
+        json.literal_key("vid_max_voltage");
+        json.value(power.m_vid_bin ? std::optional<std::int32_t>(power.m_vid_max) : std::nullopt);
         json.end_object();
     }
     json.end_array();
@@ -350,6 +360,9 @@ void JSON_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
     m_json.value(model.overflows());
     m_json.literal_key("negative_powers");
     m_json.value(model.negative_powers());
+    m_json.literal_key("negative_voltages");
+    m_json.value(model.negative_voltages());
+    write_rail_voltages(m_json, model);
     write_hierarchy(m_json, model);
     write_selections(m_json, model);
     write_program(m_json);

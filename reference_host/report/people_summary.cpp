@@ -209,6 +209,70 @@ SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
     return table;
 }
 
+std::string voltage_range(const std::optional<RAIL_VOLTAGES::RANGE>& range, VOLTAGE_UNIT unit,
+                          int digits)
+{
+    if (!range) {
+        return "-";
+    }
+    const std::string low = si_text(range->m_low, unit_exponent(unit), digits, "V");
+    if (range->m_low == range->m_high) {
+        return low;
+    }
+    return low + " to " + si_text(range->m_high, unit_exponent(unit), digits, "V");
+}
+
+SUMMARY_TABLE voltages_table(const REPORT_MODEL& model, int digits)
+{
+    const DESIGN_UNITS& units = model.heading().m_units;
+    // The design's power unit over its voltage unit, in A.
+    const int current_exponent = unit_exponent(units.power()) - unit_exponent(units.voltage());
+    std::size_t without_voltage = 0;
+    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+        without_voltage += rail.m_voltages.m_without_voltage;
+    }
+    SUMMARY_TABLE table{"rail-voltages",
+                        "Voltages and currents per rail",
+                        {{"rail", true},
+                         {"nominal", true},
+                         {"VID max", true},
+                         {"current before", true},
+                         {"current after", true}}};
+    if (without_voltage != 0) {
+        table.m_columns.emplace_back("without voltage", true);
+    }
+    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+        const RAIL_VOLTAGES& voltages = rail.m_voltages;
+        std::vector<SUMMARY_CELL> cells{
+            std::to_string(rail.m_rail), voltage_range(voltages.m_nominal, units.voltage(), digits),
+            voltage_range(voltages.m_vid_max, units.voltage(), digits),
+            si_text(voltages.m_current_before, current_exponent, digits, "A"),
+            si_text(voltages.m_current_after, current_exponent, digits, "A")};
+        if (without_voltage != 0) {
+            cells.emplace_back(count_text(voltages.m_without_voltage));
+        }
+        table.add_row(std::move(cells));
+    }
+    table.m_notes.push_back({"A current is power over voltage, summed over the powers: before at "
+                             "the nominal voltage, after at the maximum VID voltage of a "
+                             "VID-binned element and at the nominal one of another.",
+                             false});
+    if (without_voltage != 0) {
+        table.m_notes.push_back(
+            {fmt::format("The currents leave out {} with no positive voltage to divide by.",
+                         plural(without_voltage, "power", "powers")),
+             true});
+    }
+    if (model.negative_voltages() != 0) {
+        table.m_notes.push_back(
+            {fmt::format("{} a voltage below zero: a stored design may hold them, but no rail "
+                         "supplies one.",
+                         plural(model.negative_voltages(), "power is given", "powers are given")),
+             true});
+    }
+    return table;
+}
+
 SUMMARY_TABLE classes_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
 {
     SUMMARY_TABLE table{"classes", "Dynamic power by class",
@@ -387,6 +451,7 @@ PEOPLE_SUMMARY::PEOPLE_SUMMARY(const REPORT_MODEL& model, const REPORT_OPTIONS& 
     m_tables.push_back(rails_table(model, changes));
     // Without a power there is nothing to split.
     if (!model.rail_totals().empty()) {
+        m_tables.push_back(voltages_table(model, options.m_digits));
         m_tables.push_back(classes_table(model, changes));
         const POWER_COLUMNS shares(model, numbers, false);
         if (!model.hierarchy().empty()) {

@@ -200,16 +200,16 @@ void REPORT_BUILDER::begin_block(std::string instance, ELEMENT_CLASS element_cla
     m_block_open = true;
 }
 
-POWER_TOTAL& REPORT_BUILDER::rail_total(std::int32_t rail)
+RAIL_TOTAL& REPORT_BUILDER::rail_total(std::int32_t rail)
 {
     // A design has few rails.
     const auto found =
         std::find_if(m_rails.begin(), m_rails.end(),
                      [rail](const RAIL_TOTAL& total) { return total.m_rail == rail; });
     if (found != m_rails.end()) {
-        return found->m_power;
+        return *found;
     }
-    return m_rails.emplace_back(RAIL_TOTAL{rail, {}}).m_power;
+    return m_rails.emplace_back(RAIL_TOTAL{rail, {}, {}});
 }
 
 void REPORT_BUILDER::add(ELEMENT_RECORD record)
@@ -221,7 +221,9 @@ void REPORT_BUILDER::add(ELEMENT_RECORD record)
     const auto element_class = static_cast<std::size_t>(block.m_class);
     POWER_TOTAL element_power;
     for (const POWER_RECORD& power : record.m_power) {
-        rail_total(power.m_rail).add(power);
+        RAIL_TOTAL& rail = rail_total(power.m_rail);
+        rail.m_power.add(power);
+        rail.m_voltages.add(power);
         element_power.add(power);
     }
     block.m_power.add(element_power);

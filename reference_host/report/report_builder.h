@@ -42,7 +42,7 @@ public:
     REPORT_MODEL finish();
 
 private:
-    POWER_TOTAL& rail_total(std::int32_t rail);
+    RAIL_TOTAL& rail_total(std::int32_t rail);
     void count_error(const INTERNAL_ERROR_RECORD& error, int id);
     void offer_element(const BLOCK_RECORD& block, const ELEMENT_RECORD& record,
                        const POWER_TOTAL& power);

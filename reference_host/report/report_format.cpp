@@ -1,6 +1,6 @@
 #include "reference_host/report/report_format.h"
 
-#include <array>
+#include <stdexcept>
 
 #include "reference_host/flow/progress_meter.h"
 #include "reference_host/report/csv_report.h"
@@ -28,18 +28,23 @@ struct FORMAT
                                              const DESIGN_UNITS& units);
 };
 
-// In the order of REPORT_FORMAT, the default first.
-constexpr std::array<FORMAT, 5> FORMATS = {{
+// The default first; each row is found by its format, wherever it stands.
+constexpr FORMAT FORMATS[] = {
     {REPORT_FORMAT::TEXT, "text", &make<TEXT_REPORT>},
     {REPORT_FORMAT::JSON, "json", &make<JSON_REPORT>},
     {REPORT_FORMAT::CSV, "csv", &make<CSV_REPORT>},
     {REPORT_FORMAT::HTML, "html", &make<HTML_REPORT>},
     {REPORT_FORMAT::SUMMARY, "summary", &make<SUMMARY_REPORT>},
-}};
+};
 
-const FORMAT& format_of(REPORT_FORMAT format) noexcept
+const FORMAT& format_of(REPORT_FORMAT format)
 {
-    return FORMATS[static_cast<std::size_t>(format)];
+    for (const FORMAT& row : FORMATS) {
+        if (row.m_format == format) {
+            return row;
+        }
+    }
+    throw std::logic_error("a report format without its row in the table of formats");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "reference_host/report/report_model.h"
 
+#include <algorithm>
+
 namespace pe_kv_host {
 
 void POWER_TOTAL::add(const POWER_RECORD& power) noexcept
@@ -32,6 +34,43 @@ void POWER_TOTAL::add(const POWER_TOTAL& part) noexcept
     m_negative += part.m_negative;
 }
 
+namespace {
+
+void widen(std::optional<RAIL_VOLTAGES::RANGE>& range, std::int32_t voltage) noexcept
+{
+    if (!range) {
+        range = RAIL_VOLTAGES::RANGE{voltage, voltage};
+        return;
+    }
+    range->m_low = std::min(range->m_low, voltage);
+    range->m_high = std::max(range->m_high, voltage);
+}
+
+} // namespace
+
+void RAIL_VOLTAGES::add(const POWER_RECORD& power) noexcept
+{
+    m_negative +=
+        (power.m_supplied && power.m_nominal < 0) || (power.m_vid_bin && power.m_vid_max < 0) ? 1
+                                                                                              : 0;
+    if (power.m_state != POWER_STATE::SCALED) {
+        return;
+    }
+    if (power.m_supplied) {
+        widen(m_nominal, power.m_nominal);
+    }
+    if (power.m_vid_bin) {
+        widen(m_vid_max, power.m_vid_max);
+    }
+    const std::int32_t after_voltage = power.m_vid_bin ? power.m_vid_max : power.m_nominal;
+    if (!power.m_supplied || power.m_nominal <= 0 || after_voltage <= 0) {
+        ++m_without_voltage;
+        return;
+    }
+    m_current_before += power.m_before / power.m_nominal;
+    m_current_after += power.m_after / after_voltage;
+}
+
 POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
 {
     POWER_TOTAL total;
@@ -53,6 +92,23 @@ ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element)
     row.m_status = element.m_status;
     row.m_power = power_of(element);
     return row;
+}
+
+const char* factor_reason_text(FACTOR_REASON reason) noexcept
+{
+    switch (reason) {
+    case FACTOR_REASON::NONE:
+        break;
+    case FACTOR_REASON::SCALED:
+        return "scaled";
+    case FACTOR_REASON::NOT_VID_BINNED:
+        return "not VID-binned";
+    case FACTOR_REASON::VID_MAX_AT_NOMINAL:
+        return "VID max = nominal";
+    case FACTOR_REASON::RAIL_NOT_SCALED:
+        return "class does not scale the rail";
+    }
+    return "-";
 }
 
 const char* status_text(ELEMENT_STATUS status) noexcept
@@ -84,6 +140,15 @@ bool flagged(const ELEMENT_RECORD& element) noexcept
 const char* program_version() noexcept
 {
     return PE_KV_VERSION;
+}
+
+std::size_t REPORT_MODEL::negative_voltages() const noexcept
+{
+    std::size_t count = 0;
+    for (const RAIL_TOTAL& rail : m_rail_totals) {
+        count += rail.m_voltages.m_negative;
+    }
+    return count;
 }
 
 std::size_t REPORT_MODEL::count(ELEMENT_STATUS status) const noexcept

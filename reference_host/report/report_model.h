@@ -53,10 +53,40 @@ struct POWER_TOTAL
     }
 };
 
+// The voltages that a rail's powers were given, in the design's voltage
+// unit, and the currents that they draw.
+struct RAIL_VOLTAGES
+{
+    struct RANGE
+    {
+        std::int32_t m_low = 0;
+        std::int32_t m_high = 0;
+    };
+
+    // Of the powers summed: their nominal voltages, and the maximum VID
+    // voltages of those VID-binned; none where no power has one.
+    std::optional<RANGE> m_nominal;
+    std::optional<RANGE> m_vid_max;
+    // The sums of power over voltage, in the design's power unit per its
+    // voltage unit: before at the nominal voltage, after at the maximum VID
+    // voltage of a VID-binned power and at the nominal one of another.
+    double m_current_before = 0.0;
+    double m_current_after = 0.0;
+    // The powers summed with no positive voltage to divide by, which the
+    // currents leave out.
+    std::size_t m_without_voltage = 0;
+    // The powers given a voltage below zero, which a stored design may
+    // hold.
+    std::size_t m_negative = 0;
+
+    void add(const POWER_RECORD& power) noexcept;
+};
+
 struct RAIL_TOTAL
 {
     std::int32_t m_rail = 0;
     POWER_TOTAL m_power;
+    RAIL_VOLTAGES m_voltages;
 };
 
 // A block's records, as the flow hands them over (its elements held by the
@@ -156,6 +186,11 @@ struct REPORT_HEADING
 // "skipped".
 const char* status_text(ELEMENT_STATUS status) noexcept;
 
+// Why a power's factor is what it is, as a report for people says it: "scaled",
+// "not VID-binned", "VID max = nominal", "class does not scale the rail";
+// "-" where there is no factor.
+const char* factor_reason_text(FACTOR_REASON reason) noexcept;
+
 // The sum of an element's powers, over its rails.
 POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept;
 // The line of a table of elements of an element of `block`.
@@ -234,6 +269,8 @@ public:
     std::size_t overflows() const noexcept { return m_total.m_overflowed; }
     // The rail powers given below zero.
     std::size_t negative_powers() const noexcept { return m_total.m_negative; }
+    // The rail powers given a voltage below zero.
+    std::size_t negative_voltages() const noexcept;
 
 private:
     friend class REPORT_BUILDER;

@@ -28,6 +28,8 @@ void write_counts(JSON_WRITER& json, const REPORT_MODEL& model)
     json.value(model.overflows());
     json.literal_key("negative_powers");
     json.value(model.negative_powers());
+    json.literal_key("negative_voltages");
+    json.value(model.negative_voltages());
     json.end_object();
 }
 
@@ -166,6 +168,7 @@ void SUMMARY_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY&)
     sum_members(m_json, model.total());
     m_json.end_object();
     write_rails(m_json, model);
+    write_rail_voltages(m_json, model);
     write_classes(m_json, model);
     write_hierarchy(m_json, model, m_options.m_top);
     write_selections(m_json, model);

@@ -75,11 +75,13 @@ void write_power(REPORT_OUTPUT& output, const ELEMENT_RECORD& element,
     TEXT_TABLE table({{"rail", ALIGN::RIGHT},
                       {"before", ALIGN::RIGHT},
                       {"after", ALIGN::RIGHT},
-                      {"factor", ALIGN::RIGHT}});
+                      {"factor", ALIGN::RIGHT},
+                      {"why", ALIGN::LEFT}});
     for (const POWER_RECORD& power : element.m_power) {
         const std::optional<double> factor = power.factor();
         table.add_row({std::to_string(power.m_rail), numbers.power(power.m_before),
-                       after_text(power, numbers), factor ? numbers.factor(*factor) : "-"});
+                       after_text(power, numbers), factor ? numbers.factor(*factor) : "-",
+                       factor_reason_text(factor_reason(power))});
     }
     table.write(output, LABEL_WIDTH, "power");
 }

@@ -215,11 +215,13 @@ const std::vector<CASE>& cases()
              json report = base;
              json& element = busiest(report);
              element["status"] = "internal_error";
-             element["internal_error"] = {{"operation", "scale_dynamic_power_at_vid_max"},
-                                          {"module", "PE_KV"},
-                                          {"file", "power/pe_kv/pe_kv_voska3.cpp"},
-                                          {"line", 42},
-                                          {"message", "vid_max_voltage > 0"}};
+             element["internal_error"] = {
+                 {"operation", "scale_dynamic_power_at_vid_max"},
+                 {"module", "PE_KV"},
+                 {"file", "power/pe_kv/pe_kv_voska3.cpp"},
+                 {"line", 42},
+                 {"message", "vid_max_voltage > 0"},
+                 {"design", {{"pointer", "/blocks/0/sub_blocks/0"}, {"line", 7}, {"column", 9}}}};
              for (json& power : element["power"]) {
                  power["state"] = "not_scaled";
                  power["after"] = nullptr;
@@ -231,7 +233,7 @@ const std::vector<CASE>& cases()
          1,
          {"1 internal error appeared", "status: ok -> internal_error",
           "none -> scale_dynamic_power_at_vid_max power/pe_kv/pe_kv_voska3.cpp:42: "
-          "vid_max_voltage > 0"},
+          "vid_max_voltage > 0 (design /blocks/0/sub_blocks/0, line 7)"},
          {}},
         {"report_entry_changes",
          [](const json& base) {
@@ -312,6 +314,22 @@ const std::vector<CASE>& cases()
          {"new.json:1: /format_version: unsupported report format version 99"},
          {}},
         {"bad_tolerance", dump, {"--rel", "-1"}, 2, {"--rel"}, {}},
+        {"instance_not_a_pattern", dump, {"--instance", "top/["}, 2, {"not a valid pattern"}, {}},
+        {"instance_selects_one_element",
+         [](const json& base) {
+             json report = base;
+             for (json& element : report["elements"]) {
+                 for (json& power : element["power"]) {
+                     power["before"] = power["before"].get<double>() * 2;
+                 }
+             }
+             return report.dump();
+         },
+         {"--instance", "top/pcie/*"},
+         1,
+         {"the elements that --instance top/pcie/* selects; 2 elements changed",
+          "before the scaling 340.0 mW -> 680.0 mW", "top/pcie/zeb_0"},
+         {"top/hssi", "top/mem"}},
         {"instance_selects_nothing",
          dump,
          {"--instance", "nowhere/*"},
@@ -466,6 +484,15 @@ TEST_F(CompareTest, AWhatIfGivesTheScalingFormulasPowersAndCompareNamesThem)
     const json report = json::parse(read_text(what_if));
     EXPECT_EQ(report["what_if"],
               json::parse(R"({"vid_max_voltage": 900, "supplies": {"3030": 750, "8263": 800}})"));
+    // The reports for people say so in their heading.
+    for (const char* format : {"text", "html"}) {
+        const RUN heading = run({PE_KV_EXAMPLE_DESIGN, "--vid-max", "0.9V", "--supply", "3030=750",
+                                 "--supply", "8263=800mV", "--format", format});
+        EXPECT_EQ(heading.m_status, 0) << heading.m_stderr;
+        EXPECT_THAT(heading.m_stdout, HasSubstr("--vid-max 900 mV, --supply 3030=750 mV, --supply "
+                                                "8263=800 mV, in place of the design"))
+            << format;
+    }
     const std::map<int, double> supplies = {{3030, 750.0}, {8263, 800.0}};
     const json design = json::parse(read_text(PE_KV_EXAMPLE_DESIGN));
 

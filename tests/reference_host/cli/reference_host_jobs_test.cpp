@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "reference_host/report/report_format.h"
 #include "tests/support/generated_design.h"
 #include "tests/support/temporary_folder.h"
 
@@ -72,14 +73,15 @@ protected:
     pe_kv_test::TEMPORARY_FOLDER m_folder{"pe-kv-host-jobs"};
 };
 
-const char* const FORMATS[] = {"json", "csv", "text", "html"};
+// Every format the program writes, from its own table.
+const std::vector<std::string> FORMATS = pe_kv_host::report_format_names();
 const char* const JOBS[] = {"1", "2", "8"};
 
 TEST_F(ReferenceHostJobs, WritesTheSameReportsWhateverTheJobs)
 {
     // About 8,000 elements: several chunks, each failing here and there.
     const fs::path path = design(pe_kv_test::generated_design(5, 2300), "design.json");
-    for (const char* format : FORMATS) {
+    for (const std::string& format : FORMATS) {
         for (const bool to_file : {true, false}) {
             SCOPED_TRACE(fmt::format("--format {}, {}", format, to_file ? "a file" : "stdout"));
             const std::vector<std::string> arguments = {"--format", format, "--keep-going"};
@@ -88,7 +90,8 @@ TEST_F(ReferenceHostJobs, WritesTheSameReportsWhateverTheJobs)
             const RUN one_job = run(path, with_jobs, to_file);
             EXPECT_EQ(one_job.m_status, 3) << one_job.m_stderr << "internal errors recorded";
             const std::string& expected = to_file ? one_job.m_report : one_job.m_stdout;
-            ASSERT_GT(expected.size(), 10000U);
+            // The summary, which lists no element, is the smallest.
+            ASSERT_GT(expected.size(), 1000U);
             for (const char* jobs : JOBS) {
                 SCOPED_TRACE(fmt::format("--jobs {}", jobs));
                 with_jobs.back() = jobs;
@@ -130,7 +133,7 @@ TEST_F(ReferenceHostJobs, StopsAtTheSameFirstInternalErrorWhateverTheJobs)
     for (std::size_t index = 0; index < designs.size(); ++index) {
         const fs::path path = design(pe_kv_test::design_of(designs[index].m_faults),
                                      fmt::format("design{}.json", index));
-        for (const char* format : FORMATS) {
+        for (const std::string& format : FORMATS) {
             for (const bool to_file : {true, false}) {
                 SCOPED_TRACE(fmt::format("design {}, --format {}, {}", index, format,
                                          to_file ? "a file" : "stdout"));

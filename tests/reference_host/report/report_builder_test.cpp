@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +256,125 @@ TEST(ReportBuilderOrder, RefusesARecordBeforeItsBlock)
 {
     REPORT_BUILDER builder;
     EXPECT_THROW(builder.add(ELEMENT_RECORD()), std::logic_error);
+}
+
+// A power as an element was given it: VID-binned or not, with or without a
+// nominal voltage for its rail.
+POWER_RECORD given(POWER_RECORD power, bool vid_bin, std::optional<std::int32_t> nominal,
+                   std::int32_t vid_max)
+{
+    power.m_vid_bin = vid_bin;
+    power.m_supplied = nominal.has_value();
+    power.m_nominal = nominal.value_or(0);
+    power.m_vid_max = vid_max;
+    return power;
+}
+
+// Why a factor is what it is comes from the element's inputs and the factor,
+// never from the library's rule of which class scales which rail.
+TEST(FactorReason, IsReadFromTheInputsAndTheFactor)
+{
+    const struct
+    {
+        const char* m_case;
+        POWER_RECORD m_power;
+        FACTOR_REASON m_reason;
+    } cases[] = {
+        {"not scaled", given(unscaled(3030, 1.0), true, 800, 900), FACTOR_REASON::NONE},
+        {"overflowed",
+         given(POWER_RECORD{3030, POWER_STATE::OVERFLOW, 1e308, HUGE_VAL}, true, 800, 900),
+         FACTOR_REASON::NONE},
+        {"a factor of 1.27", given(scaled(3030, 1.0, 1.265625), true, 800, 900),
+         FACTOR_REASON::SCALED},
+        {"a factor of 1, not VID-binned", given(scaled(3030, 1.0, 1.0), false, 800, 900),
+         FACTOR_REASON::NOT_VID_BINNED},
+        {"a factor of 1 at VID max = nominal", given(scaled(3030, 1.0, 1.0), true, 900, 900),
+         FACTOR_REASON::VID_MAX_AT_NOMINAL},
+        {"a factor of 1 though the voltages differ", given(scaled(4001, 1.0, 1.0), true, 700, 900),
+         FACTOR_REASON::RAIL_NOT_SCALED},
+        {"a factor of 1 without a nominal voltage", given(scaled(4001, 1.0, 1.0), true, {}, 900),
+         FACTOR_REASON::RAIL_NOT_SCALED},
+        {"a power of zero", given(scaled(3030, 0.0, 0.0), true, 800, 900), FACTOR_REASON::NONE},
+        {"scaled though not VID-binned", given(scaled(3030, 1.0, 2.0), false, 800, 900),
+         FACTOR_REASON::SCALED},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.m_case);
+        EXPECT_EQ(factor_reason(test_case.m_power), test_case.m_reason);
+    }
+}
+
+// A rail's voltages are the ranges over the powers summed, and its currents
+// divide each power by the voltage it is drawn at; a power without a
+// positive voltage is counted, not divided by.
+TEST(ReportBuilderSums, KeepEachRailsVoltagesAndCurrents)
+{
+    REPORT_BUILDER builder;
+    builder.begin_block("top/a", ELEMENT_CLASS::VOSKA3, 4);
+    builder.add(record(1, ELEMENT_STATUS::OK, {given(scaled(3030, 0.8, 1.0), true, 800, 1000)}));
+    builder.add(record(2, ELEMENT_STATUS::OK, {given(scaled(3030, 0.4, 0.4), false, 400, 950)}));
+    builder.add(record(3, ELEMENT_STATUS::OK, {given(scaled(3030, 0.5, 0.5), true, {}, 900)}));
+    builder.add(
+        record(4, ELEMENT_STATUS::INTERNAL_ERROR, {given(unscaled(3030, 9.0), true, -800, 700)}));
+    const REPORT_MODEL model = builder.finish();
+    ASSERT_EQ(model.rail_totals().size(), 1U);
+    const RAIL_VOLTAGES& voltages = model.rail_totals()[0].m_voltages;
+    ASSERT_TRUE(voltages.m_nominal && voltages.m_vid_max);
+    EXPECT_EQ(voltages.m_nominal->m_low, 400);
+    EXPECT_EQ(voltages.m_nominal->m_high, 800);
+    EXPECT_EQ(voltages.m_vid_max->m_low, 900) << "only the VID-binned powers summed";
+    EXPECT_EQ(voltages.m_vid_max->m_high, 1000);
+    EXPECT_DOUBLE_EQ(voltages.m_current_before, 0.8 / 800 + 0.4 / 400);
+    EXPECT_DOUBLE_EQ(voltages.m_current_after, 1.0 / 1000 + 0.4 / 400);
+    EXPECT_EQ(voltages.m_without_voltage, 1U);
+    EXPECT_EQ(model.negative_voltages(), 1U);
+}
+
+// Every level of an element's instance path sums it, down to the depth; the
+// levels come in tree order, the heaviest child first.
+TEST(ReportBuilderSums, OfEachHierarchyLevelDownToTheDepthAndEachPattern)
+{
+    REPORT_OPTIONS options;
+    options.m_depth = 2;
+    options.m_instances = {"top/b*", "top/a/x"};
+    REPORT_BUILDER builder(options);
+    builder.begin_block("top/a/x", ELEMENT_CLASS::VOSKA3, 2);
+    builder.add(record(1, ELEMENT_STATUS::OK, {scaled(3030, 1.0, 2.0)}));
+    builder.add(record(2, ELEMENT_STATUS::INTERNAL_ERROR, {unscaled(3030, 4.0)}));
+    builder.begin_block("top/b/y", ELEMENT_CLASS::ZEB, 1);
+    builder.add(record(3, ELEMENT_STATUS::OK, {scaled(3030, 3.0, 3.0)}));
+    builder.begin_block("other", ELEMENT_CLASS::DUV, 1);
+    builder.add(record(4, ELEMENT_STATUS::OK, {scaled(3030, 0.5, 0.5)}));
+    const REPORT_MODEL model = builder.finish();
+    const std::vector<HIERARCHY_NODE>& levels = model.hierarchy();
+    ASSERT_EQ(levels.size(), 4U);
+    const struct
+    {
+        const char* m_path;
+        std::size_t m_parent;
+        std::size_t m_elements;
+        double m_after;
+    } expected[] = {
+        {"top", HIERARCHY_NODE::NO_PARENT, 3, 5.0},
+        {"top/b", 0, 1, 3.0},
+        {"top/a", 0, 2, 2.0},
+        {"other", HIERARCHY_NODE::NO_PARENT, 1, 0.5},
+    };
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        SCOPED_TRACE(expected[level].m_path);
+        EXPECT_EQ(levels[level].m_path, expected[level].m_path);
+        EXPECT_EQ(levels[level].m_parent, expected[level].m_parent);
+        EXPECT_EQ(levels[level].m_elements, expected[level].m_elements);
+        EXPECT_DOUBLE_EQ(levels[level].m_power.m_after, expected[level].m_after);
+    }
+    EXPECT_EQ(levels[2].m_internal_errors, 1U);
+    EXPECT_EQ(levels[2].m_power.m_left_out, 1U);
+    EXPECT_DOUBLE_EQ(levels[2].m_power.m_known_before, 5.0);
+    ASSERT_EQ(model.selection_totals().size(), 2U);
+    EXPECT_EQ(model.selection_totals()[0].m_elements, 1U);
+    EXPECT_DOUBLE_EQ(model.selection_totals()[0].m_power.m_after, 3.0);
+    EXPECT_EQ(model.selection_totals()[1].m_elements, 2U);
+    EXPECT_EQ(model.selected_total().m_elements, 3U);
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
     EXPECT_THAT(text, HasSubstr("The sums leave out 1 power whose scaling overflowed"));
     EXPECT_THAT(text, HasSubstr("power unit    mW, as the design declares\n"));
     EXPECT_THAT(text, HasSubstr("voltage unit  mV, assumed: the design declares none\n"));
-    EXPECT_THAT(text, HasSubstr("3030  1.500e305 W  overflow       -\n"));
+    EXPECT_THAT(text, HasSubstr("3030  1.500e305 W  overflow       -  -\n"));
 
     const std::string csv = report(REPORT_FORMAT::CSV);
     EXPECT_THAT(csv, HasSubstr(",3030,overflow,1.5e+308,,,mW,,\r\n"));
