@@ -8,7 +8,10 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "reference_host/cli/interrupt_cleanup.h"
@@ -62,17 +65,18 @@ std::string random_letters()
 } // namespace
 
 ATOMIC_OUTPUT_FILE::ATOMIC_OUTPUT_FILE(std::string path, const struct stat* replaced,
-                                       TEMPORARY temporary)
-    : m_path(std::move(path))
+                                       TEMPORARY temporary, std::string shown)
+    : m_path(std::move(path)), m_shown(shown.empty() ? m_path : std::move(shown))
 {
     const std::size_t slash = m_path.rfind('/');
     m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
     const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     if (name.empty()) {
-        throw std::system_error(EISDIR, std::generic_category(), "cannot write " + m_path);
+        throw std::system_error(EISDIR, std::generic_category(), "cannot write " + m_shown);
     }
     if (replaced != nullptr) {
         m_replaced = *replaced;
+        check_replaceable();
     }
     // "." + name + "." + RANDOM_LENGTH letters must be a name the folder
     // can hold: the name is cut, at a character's start, to make room.
@@ -252,16 +256,52 @@ void ATOMIC_OUTPUT_FILE::rename_into_place()
     INTERRUPT_CLEANUP::disarm();
 }
 
+// What would refuse the rename only after the whole run.
+void ATOMIC_OUTPUT_FILE::check_replaceable() const
+{
+    struct statvfs mount
+    {};
+    if (statvfs(m_folder.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0) {
+        cannot_replace(EROFS, "");
+    }
+    // The owner of a sticky folder or of the file may replace it, and
+    // root; the file's flags bind root too.
+    struct stat folder
+    {};
+    const uid_t user = geteuid();
+    if (stat(m_folder.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 &&
+        user != folder.st_uid && user != m_replaced->st_uid) {
+        cannot_replace(EPERM, " (another user's file in a sticky folder)");
+    }
+    const int descriptor = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        int flags = 0;
+        const bool known = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        close(descriptor);
+        if (known && (flags & FS_IMMUTABLE_FL) != 0) {
+            cannot_replace(EPERM, " (it is immutable)");
+        }
+        if (known && (flags & FS_APPEND_FL) != 0) {
+            cannot_replace(EPERM, " (it is append-only)");
+        }
+    }
+}
+
+void ATOMIC_OUTPUT_FILE::cannot_replace(int error, const char* why) const
+{
+    throw std::system_error(error, std::generic_category(), "cannot replace " + m_shown + why);
+}
+
 void ATOMIC_OUTPUT_FILE::cannot_create(int error) const
 {
     throw std::system_error(error, std::generic_category(),
-                            "cannot create a file in the folder of " + m_path);
+                            "cannot create a file in the folder of " + m_shown);
 }
 
 void ATOMIC_OUTPUT_FILE::cannot_write(int error) const
 {
     throw std::system_error(error == 0 ? EIO : error, std::generic_category(),
-                            "cannot write " + m_path);
+                            "cannot write " + m_shown);
 }
 
 void ATOMIC_OUTPUT_FILE::discard() noexcept

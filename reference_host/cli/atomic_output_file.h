@@ -29,9 +29,13 @@ public:
     };
 
     // `replaced` is the status of the regular file at `path`, or null when
-    // nothing is there.
+    // nothing is there. `shown` names the file in messages (the path the
+    // user gave, where `path` is the one its links lead to); `path` when
+    // empty. A file that cannot be replaced (immutable, append-only, on a
+    // read-only mount, or another user's in a sticky folder) fails here.
     ATOMIC_OUTPUT_FILE(std::string path, const struct stat* replaced,
-                       TEMPORARY temporary = TEMPORARY::UNNAMED_WHERE_POSSIBLE);
+                       TEMPORARY temporary = TEMPORARY::UNNAMED_WHERE_POSSIBLE,
+                       std::string shown = {});
     ATOMIC_OUTPUT_FILE(const ATOMIC_OUTPUT_FILE&) = delete;
     ATOMIC_OUTPUT_FILE& operator=(const ATOMIC_OUTPUT_FILE&) = delete;
     ~ATOMIC_OUTPUT_FILE();
@@ -49,11 +53,15 @@ private:
     std::string temporary_name() const;
     void link_into_place();
     void rename_into_place();
+    [[noreturn]] void cannot_replace(int error, const char* why) const;
     [[noreturn]] void cannot_create(int error) const;
     [[noreturn]] void cannot_write(int error) const;
     void discard() noexcept;
 
+    void check_replaceable() const;
+
     std::string m_path;
+    std::string m_shown;
     std::string m_folder;
     // The start of every temporary name, short enough for the folder's
     // longest name.

@@ -158,7 +158,7 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                "(N from 0, the default, to {})",
                                std::numeric_limits<int>::max()))
         ->type_name("N")
-        ->check(integer_from_to(0, std::numeric_limits<int>::max()));
+        ->transform(integer_from_to(0, std::numeric_limits<int>::max()));
     add_report_options(app, options.m_report);
     WHAT_IF_ARGUMENTS what_if;
     add_what_if_options(app, what_if);
@@ -169,13 +169,13 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                "every N",
                                MAX_JOBS))
         ->type_name("N")
-        ->check(integer_from_to(1, MAX_JOBS));
+        ->transform(integer_from_to(1, MAX_JOBS));
     app.add_option("--max-errors", options.m_max_errors,
                    "Show the first N errors of a design that has several, in the file's order, "
                    "then how many more it has (N from 0, all of them, to 2147483647; default "
                    "20)")
         ->type_name("N")
-        ->check(integer_from_to(0, std::numeric_limits<int>::max()));
+        ->transform(integer_from_to(0, std::numeric_limits<int>::max()));
     app.add_flag("--timings", options.m_timings,
                  "Show the time and peak memory of the run (reading the design, the flow and "
                  "the report's elements, as they stream) and of the report's end on standard "

@@ -11,21 +11,56 @@ namespace pe_kv_host {
 
 namespace {
 
-constexpr std::array<int, 6> SIGNALS = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGXFSZ};
+// Every signal whose default action ends the run, but for the faults of the
+// program itself (SIGSEGV and its kin) and SIGPIPE, which the run ignores.
+constexpr std::array<int, 14> SIGNALS = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,  SIGXCPU,
+                                         SIGXFSZ,   SIGALRM, SIGUSR1, SIGUSR2,  SIGPROF,
+                                         SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
 // The armed path, taken whole by whichever of the handler and disarm() gets
 // it first: the other sees nothing to remove or to free.
 std::atomic<char*> s_armed{nullptr};
 static_assert(std::atomic<char*>::is_always_lock_free, "read by a signal handler");
+// The signal that came while a HOLD lived (on another thread, where the
+// HOLD's mask does not reach), delivered once the last HOLD ends.
+std::atomic<int> s_pending{0};
+std::atomic<int> s_holds{0};
+// Set by the first signal that ends the run: the others wait for it.
+std::atomic_flag s_ending = ATOMIC_FLAG_INIT;
+static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
 
-extern "C" void remove_armed_file(int signal)
+// Removes the file and ends the run by the signal's default action. A
+// second signal, on this thread or another, while the first removes the
+// file, waits for it instead of ending the run with the file left behind.
+void end_by(int signal) noexcept
 {
+    if (s_ending.test_and_set()) {
+        while (true) {
+            pause();
+        }
+    }
     if (char* const path = s_armed.exchange(nullptr)) {
         unlink(path);
     }
-    // SA_RESETHAND has restored the default action; the signal, raised
-    // again, ends the run once the handler returns.
+    struct sigaction action
+    {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal);
+}
+
+extern "C" void remove_armed_file(int signal)
+{
+    s_pending.store(signal);
+    if (s_holds.load() > 0) {
+        return;
+    }
+    end_by(signal);
 }
 
 void install_handlers() noexcept
@@ -48,7 +83,9 @@ void install_handlers() noexcept
         for (const int other : SIGNALS) {
             sigaddset(&action.sa_mask, other);
         }
-        action.sa_flags = SA_RESETHAND;
+        // The handler stays for a second signal (no SA_RESETHAND), which
+        // must not end the run before the first has removed the file.
+        action.sa_flags = 0;
         sigaction(signal, &action, nullptr);
     }
 }
@@ -63,11 +100,18 @@ INTERRUPT_CLEANUP::HOLD::HOLD() noexcept
         sigaddset(&held, signal);
     }
     pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    s_holds.fetch_add(1);
 }
 
 INTERRUPT_CLEANUP::HOLD::~HOLD()
 {
+    s_holds.fetch_sub(1);
     pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    if (s_holds.load() == 0) {
+        if (const int signal = s_pending.exchange(0)) {
+            end_by(signal);
+        }
+    }
 }
 
 void INTERRUPT_CLEANUP::arm(const std::string& path)

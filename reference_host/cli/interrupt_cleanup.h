@@ -6,17 +6,17 @@
 
 namespace pe_kv_host {
 
-// Removes a named temporary file when a signal ends the run (SIGHUP,
-// SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGXFSZ): the handler only unlinks the
-// file and raises the signal again with its default action, so the run still
-// ends as the signal would have ended it. A signal that the run was started
-// with ignored stays ignored.
+// Removes a named temporary file when a signal ends the run (every signal
+// whose default action ends a process, but for the program's own faults and
+// SIGPIPE): the handler only unlinks the file and raises the signal again
+// with its default action, so the run still ends as the signal would have
+// ended it. A signal that the run was started with ignored stays ignored.
 class INTERRUPT_CLEANUP
 {
 public:
-    // Holds those signals back while it lives, so that none comes between
-    // making a temporary name and arming its removal, or between renaming
-    // the file away and disarming.
+    // Holds those signals back while it lives, on every thread, so that none
+    // comes between making a temporary name and arming its removal, or
+    // between renaming the file away and disarming.
     class HOLD
     {
     public:

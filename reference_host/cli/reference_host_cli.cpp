@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/grx_micro_tnodes_enum.h"
@@ -18,6 +20,7 @@
 #include "reference_host/cli/design_pipeline.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/out_of_memory.h"
+#include "reference_host/cli/output_target.h"
 #include "reference_host/cli/phase_timer.h"
 #include "reference_host/cli/pipeline_plan.h"
 #include "reference_host/cli/report_destination.h"
@@ -91,6 +94,28 @@ void print_design_errors(const DESIGN_ERRORS& errors, int max_errors)
     }
 }
 
+// Whether the output reaches the design's own file, however either is named
+// (a link, a hard link, the standard streams): the report would replace the
+// design, or the standard output would append to it.
+bool is_the_design(const std::string& design, const OUTPUT_TARGET& output)
+{
+    struct stat design_status
+    {};
+    const int found = design == STANDARD_INPUT_ARGUMENT ? fstat(STDIN_FILENO, &design_status)
+                                                        : stat(design.c_str(), &design_status);
+    if (found != 0 || !S_ISREG(design_status.st_mode) ||
+        output.m_kind == OUTPUT_TARGET::KIND::NEW_FILE) {
+        return false;
+    }
+    struct stat output_status = output.m_status;
+    if (output.m_kind == OUTPUT_TARGET::KIND::STANDARD_OUTPUT &&
+        fstat(STDOUT_FILENO, &output_status) != 0) {
+        return false;
+    }
+    return output_status.st_dev == design_status.st_dev &&
+           output_status.st_ino == design_status.st_ino;
+}
+
 // Where the report goes while the run streams it: written to the temporary
 // file of a report to a file, which is put in place only once complete; set
 // aside in a temporary file of its own for a report written as it goes out
@@ -133,8 +158,19 @@ int run(const CLI_OPTIONS& options)
     PHASE_TIMER timer(options.m_timings);
     // Before the design is read: a place that cannot take the report is
     // found at once, not after the whole run.
+    const OUTPUT_TARGET output = in_phase(
+        OPENING_THE_OUTPUT, [&] { return find_output_target(options.m_output.value_or("-")); });
+    if (is_the_design(options.m_design, output)) {
+        const bool named = options.m_output && *options.m_output != "-";
+        print_diagnostic(stderr,
+                         "{}: error: {}{} is the design file itself, which the report would "
+                         "overwrite\nTry '{} --help' for more information.\n",
+                         PROGRAM, named ? "--output: " : "the standard output",
+                         named ? readable_text(*options.m_output) : std::string(), PROGRAM);
+        return EXIT_STATUS_BAD_INPUT;
+    }
     REPORT_DESTINATION destination =
-        in_phase(OPENING_THE_OUTPUT, [&] { return REPORT_DESTINATION(options.m_output); });
+        in_phase(OPENING_THE_OUTPUT, [&] { return REPORT_DESTINATION(options.m_output, output); });
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     const PIPELINE_PLAN plan =
         plan_pipeline(options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs) : 0,
@@ -261,6 +297,14 @@ int run_reference_host(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         // Outside every step of the run: in the pipeline's own threads.
         print_diagnostic(stderr, "{}: error: out of memory while {}\n", PROGRAM, RUNNING_THE_FLOW);
+        return EXIT_STATUS_FAILURE;
+    } catch (const std::system_error& error) {
+        // A reader that left early (`| head`) has what it wanted: the run
+        // ends quietly, as command-line tools do, with its status saying
+        // that the report is not whole.
+        if (error.code() != std::errc::broken_pipe) {
+            print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, without_controls(error.what()));
+        }
         return EXIT_STATUS_FAILURE;
     } catch (const std::exception& error) {
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, without_controls(error.what()));

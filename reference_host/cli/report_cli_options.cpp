@@ -16,7 +16,7 @@ void add_report_options(CLI::App& app, REPORT_OPTIONS& options)
                                "(default {})",
                                REPORT_OPTIONS::DEFAULT_TOP))
         ->type_name("N")
-        ->check(integer_from_to(0, std::numeric_limits<int>::max()));
+        ->transform(integer_from_to(0, std::numeric_limits<int>::max()));
     app.add_option("--instance", options.m_instances,
                    "Also show the detail of the elements whose instance path or block matches "
                    "PATTERN (shell pattern: *, ?, [...]; a * matches across /), and total "
@@ -38,7 +38,7 @@ void add_report_options(CLI::App& app, REPORT_OPTIONS& options)
                                "digits (default {})",
                                REPORT_OPTIONS::DEFAULT_DIGITS))
         ->type_name("N")
-        ->check(integer_from_to(1, REPORT_OPTIONS::MAX_DIGITS));
+        ->transform(integer_from_to(1, REPORT_OPTIONS::MAX_DIGITS));
 }
 
 } // namespace pe_kv_host

@@ -6,8 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "reference_host/cli/output_target.h"
-
 namespace pe_kv_host {
 
 namespace {
@@ -21,19 +19,25 @@ namespace {
 } // namespace
 
 REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output)
+    : REPORT_DESTINATION(output, find_output_target(output.value_or("-")))
+{}
+
+REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
+                                       const OUTPUT_TARGET& target)
     : m_name(output && *output != "-" ? *output : "the standard output")
 {
-    const OUTPUT_TARGET target = find_output_target(output.value_or("-"));
     using KIND = OUTPUT_TARGET::KIND;
     switch (target.m_kind) {
     case KIND::STANDARD_OUTPUT:
         m_stream = stdout;
         break;
     case KIND::NEW_FILE:
-        m_file.emplace(target.m_path, nullptr);
+        m_file.emplace(target.m_path, nullptr,
+                       ATOMIC_OUTPUT_FILE::TEMPORARY::UNNAMED_WHERE_POSSIBLE, m_name);
         return;
     case KIND::REPLACED_FILE:
-        m_file.emplace(target.m_path, &target.m_status);
+        m_file.emplace(target.m_path, &target.m_status,
+                       ATOMIC_OUTPUT_FILE::TEMPORARY::UNNAMED_WHERE_POSSIBLE, m_name);
         return;
     case KIND::DIRECT: {
         // A file reached through a descriptor's link is appended to, as

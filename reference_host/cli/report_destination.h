@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reference_host/cli/atomic_output_file.h"
+#include "reference_host/cli/output_target.h"
 
 namespace pe_kv_host {
 
@@ -19,6 +20,8 @@ public:
     // `output` is the path that --output names; none, or `-`, is the
     // standard output.
     explicit REPORT_DESTINATION(const std::optional<std::string>& output);
+    // `target` is what find_output_target found for `output`.
+    REPORT_DESTINATION(const std::optional<std::string>& output, const OUTPUT_TARGET& target);
     REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
     REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;
     ~REPORT_DESTINATION();

@@ -52,7 +52,7 @@ private:
     void texts(std::initializer_list<std::string> fields)
     {
         for (const std::string& field : fields) {
-            write_csv_field(m_output, field);
+            write_csv_text(m_output, field);
             m_output.put(',');
         }
     }

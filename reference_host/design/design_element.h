@@ -76,9 +76,6 @@ struct DESIGN_ELEMENT
     }
     // The port names that the element gets, as the engine's kinds.
     std::vector<GRX_MICRO_TNODES_ENUM> port_names() const;
-
-    // Gives a constructed element everything that the design says it reads.
-    void set_up(PE& element) const;
 };
 
 } // namespace pe_kv_host

@@ -1,24 +1,17 @@
-// The element classes of the plug-in as the reference host knows them: one
-// table says what each is called, which blocks it models, which of its
-// sub-blocks carries report entries, and how it is constructed and driven
-// through its exported members.
+// The element classes of the plug-in as a design names them: one table says
+// what each is called, which blocks it models and which of its sub-blocks
+// carries report entries. How each is constructed and driven is the flow's
+// (flow/element_driver.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "host/grx_dag_node.h"
-#include "host/grx_micro_tnodes_enum.h"
-
-class PE;
-class PE_BASE;
 
 namespace pe_kv_host {
 
@@ -41,11 +34,6 @@ struct ELEMENT_CLASS_INFO
     // The one sub-block kind whose elements carry report entries: the
     // elements whose get_vexo_info the engine calls by default.
     std::int32_t m_report_kind;
-    // Constructs an element through the class's exported constructor.
-    std::unique_ptr<PE> (*m_construct)(int id, GRX_MICRO_TNODES_ENUM type, GRX_DAG_NODE node,
-                                       PE_BASE* parent, const std::string& instance_path);
-    // annotate_toggle_rate is not virtual: the engine calls it on the class.
-    void (*m_annotate_toggle_rate)(PE& element);
 };
 
 // Every class, in the order of ELEMENT_CLASS.

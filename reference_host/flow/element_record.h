@@ -67,7 +67,7 @@ private:
 enum class POWER_STATE : std::uint8_t
 {
     // The scaling did not run or did not complete: its element failed, or
-    // was skipped, first.
+    // was skipped after one, before its scaling.
     NOT_SCALED,
     SCALED,
     // The scaling completed, but its result is beyond the range of a double:

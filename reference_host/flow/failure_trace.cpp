@@ -14,6 +14,7 @@
 #include "host/pe.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/design/element_reader.h"
+#include "reference_host/flow/element_driver.h"
 #include "reference_host/json/json_path.h"
 
 namespace pe_kv_host {
@@ -36,7 +37,7 @@ void perform(OPERATION operation, PE& object, const DESIGN_BLOCK& block,
         object.annotate_power();
         return;
     case OPERATION::ANNOTATE_TOGGLE_RATE:
-        element_class_info(block.m_class).m_annotate_toggle_rate(object);
+        ELEMENT_DRIVER::annotate_toggle_rate(block.m_class, object);
         return;
     case OPERATION::SCALE_DYNAMIC_POWER_AT_VID_MAX:
         for (const auto& [rail, power] : element.m_power) {
@@ -69,10 +70,9 @@ bool replay(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, int id, GR
 {
     OPERATION running = OPERATION::CONSTRUCT;
     try {
-        object = element_class_info(block.m_class)
-                     .m_construct(id, GRX_MICRO_TNODES_ENUM(element.m_kind), node, parent,
-                                  block.instance_path(element));
-        element.set_up(*object);
+        object = ELEMENT_DRIVER::construct(block.m_class, id, GRX_MICRO_TNODES_ENUM(element.m_kind),
+                                           node, parent, block.instance_path(element));
+        ELEMENT_DRIVER::set_up(element, *object);
         for (const OPERATION operation : OPERATIONS) {
             running = operation;
             perform(operation, *object, block, element);

@@ -8,6 +8,7 @@
 #include "host/msg_internal_error.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/earliest_stop.h"
+#include "reference_host/flow/element_driver.h"
 #include "reference_host/flow/failure_trace.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
@@ -175,7 +176,7 @@ bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
                       std::size_t) {
                    call(block, element, index, OPERATION::ANNOTATE_TOGGLE_RATE,
                         [&block](PE& object, FLOW_ELEMENT&) {
-                            element_class_info(block.m_class).m_annotate_toggle_rate(object);
+                            ELEMENT_DRIVER::annotate_toggle_rate(block.m_class, object);
                         });
                })) {
         return false;
@@ -299,11 +300,10 @@ void FLOW_RUN::construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& elemen
         }
     }
     guarded(block, element, index, OPERATION::CONSTRUCT, [&] {
-        state.m_object =
-            element_class_info(block.m_class)
-                .m_construct(m_first_id + static_cast<int>(index), kind(element.m_kind),
-                             m_nodes[index], parent, block.instance_path(element));
-        element.set_up(*state.m_object);
+        state.m_object = ELEMENT_DRIVER::construct(
+            block.m_class, m_first_id + static_cast<int>(index), kind(element.m_kind),
+            m_nodes[index], parent, block.instance_path(element));
+        ELEMENT_DRIVER::set_up(element, *state.m_object);
     });
 }
 

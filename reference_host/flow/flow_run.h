@@ -82,7 +82,7 @@ private:
                             std::size_t index);
 
     const DESIGN& m_design;
-    const ENGINE_FLOW::OPTIONS& m_options;
+    const ENGINE_FLOW::OPTIONS m_options;
     const int m_first_id;
     const EARLIEST_STOP* const m_stop;
     std::unique_ptr<GRX_MICRO_TNODES_DAG> m_graph;

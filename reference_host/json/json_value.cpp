@@ -167,12 +167,14 @@ double JSON_VALUE::checked_number(bool parsed, double number)
 float JSON_VALUE::float32()
 {
     const double number = this->number();
-    const auto single = static_cast<float>(number);
-    if (std::fabs(number) > FLT_MAX || (number != 0.0 && single == 0.0F)) {
+    // Halfway between the largest float and the next power of two: below it
+    // a number rounds to a finite float, 3.4028235e+38 as shown included.
+    constexpr double FLOAT_LIMIT = 0x1.ffffffp+127;
+    if (std::fabs(number) >= FLOAT_LIMIT || (number != 0.0 && static_cast<float>(number) == 0.0F)) {
         fail(fmt::format("number out of range: expected {}, found {}", FLOAT_EXPECTED,
                          readable_text(token())));
     }
-    return single;
+    return static_cast<float>(number);
 }
 
 void JSON_VALUE::fail_after_element()

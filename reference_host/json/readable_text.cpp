@@ -1,5 +1,7 @@
 #include "reference_host/json/readable_text.h"
 
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "reference_host/json/utf8.h"
@@ -28,6 +30,8 @@ bool append_escape(std::string& shown, std::string_view text, std::size_t length
     } else if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
         // C1 controls (U+0080 to U+009F) drive some terminals as ESC does.
         shown += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[1]));
+    } else if (const char32_t deceptive = deceptive_character(text.substr(0, length))) {
+        shown += fmt::format("\\u{:04X}", static_cast<std::uint32_t>(deceptive));
     } else {
         return false;
     }

@@ -65,4 +65,22 @@ std::size_t utf8_complete_length(std::string_view text) noexcept
     return text.size() - (lead - 1) < wanted ? lead - 1 : text.size();
 }
 
+char32_t deceptive_character(std::string_view character) noexcept
+{
+    if (character.size() < 2 || character.size() > 3) {
+        return 0;
+    }
+    const auto byte = [&](std::size_t at) {
+        return char32_t(static_cast<unsigned char>(character[at]));
+    };
+    const char32_t code = character.size() == 2 ? ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F)
+                                                : ((byte(0) & 0x0F) << 12) |
+                                                      ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    const bool deceptive = code == 0x061C || code == 0x180E || (code >= 0x200B && code <= 0x200F) ||
+                           (code >= 0x2028 && code <= 0x202E) ||
+                           (code >= 0x2060 && code <= 0x2064) ||
+                           (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+    return deceptive ? code : 0;
+}
+
 } // namespace pe_kv_host

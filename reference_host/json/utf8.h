@@ -16,4 +16,12 @@ std::size_t utf8_sequence_length(std::string_view text) noexcept;
 // sequence: a window of a file may cut a character in two.
 std::size_t utf8_complete_length(std::string_view text) noexcept;
 
+// The character that the well-formed sequence `character` encodes, if it is
+// one that changes how the text around it shows without showing itself: a
+// bidirectional override, embedding, isolate or mark, a zero-width
+// character, a line or paragraph separator, a byte-order mark. 0 for any
+// other. So `zeb_\u202E1_bez` would show as `zeb_zeb_1`, and two distinct
+// names could show alike.
+char32_t deceptive_character(std::string_view character) noexcept;
+
 } // namespace pe_kv_host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "reference_host/flow/block_records.h"
@@ -10,6 +11,9 @@ namespace pe_kv_host {
 
 // A field of a CSV text, quoted where it must be (CSV_REPORT says how).
 void write_csv_field(REPORT_OUTPUT& output, std::string_view text);
+// A field of a text of the design, marked where it could deceive
+// (marked_text), then quoted where it must be.
+void write_csv_text(REPORT_OUTPUT& output, std::string_view text);
 // A number exactly, in the shortest form that reads back to the same
 // double; nothing for one that is not finite.
 void write_csv_number(REPORT_OUTPUT& output, double value);
@@ -30,6 +34,8 @@ public:
 
 private:
     void field(std::string_view text);
+    // A text of the design, marked where it could deceive (marked_text).
+    void text(std::string_view text);
     void number(double value);
     // An internal error's place in the design and the inputs that it read,
     // as the last two fields; empty for an element without one.
@@ -39,5 +45,15 @@ private:
     const char* m_power_unit;
     KIND_TEXTS m_texts;
 };
+
+// `text` as a CSV cell of the design's texts holds it: as it is, unless a
+// spreadsheet would take it for a formula (it starts with =, +, -, @, a
+// tab or a CR) or it holds a character that a terminal obeys or that hides
+// itself (C0 controls but for tab and line breaks, DEL, C1, bidirectional
+// and zero-width characters); also when it starts with a quote. Then it is
+// marked with a leading ', each backslash doubled and each such character
+// written as \uXXXX. A reader undoes it exactly: a cell that starts with '
+// loses it, then \\ and \uXXXX are read back.
+std::string marked_text(std::string_view text);
 
 } // namespace pe_kv_host

@@ -7,6 +7,8 @@
 
 #include <fmt/compile.h>
 
+#include "reference_host/json/utf8.h"
+
 namespace pe_kv_host {
 
 namespace {
@@ -23,21 +25,46 @@ struct ESCAPED_BYTES
         }
         m_escaped[static_cast<unsigned char>('"')] = true;
         m_escaped[static_cast<unsigned char>('\\')] = true;
+        // DEL, and every byte of a character that is not ASCII, which is
+        // looked at whole: a C1 control, a character that changes how the
+        // text around it shows, or a byte that is not UTF-8.
+        for (int byte = 0x7F; byte < 0x100; ++byte) {
+            m_escaped[byte] = true;
+        }
     }
 };
 
 constexpr ESCAPED_BYTES ESCAPED;
 
 // Whether one of the eight bytes of `word` may need an escape: a control
-// character, a quote or a backslash. It may say so of a byte that does not;
-// it never misses one.
+// character, a quote, a backslash, DEL or a byte that is not ASCII. It may
+// say so of a byte that does not; it never misses one.
 bool may_need_escape(std::uint64_t word) noexcept
 {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
     const auto has_zero = [](std::uint64_t bytes) { return (bytes - ONES) & ~bytes & HIGH_BITS; };
     const std::uint64_t below_space = (word - 0x20 * ONES) & ~word & HIGH_BITS;
-    return (has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES)) | below_space) != 0;
+    return (has_zero(word ^ ('"' * ONES)) | has_zero(word ^ ('\\' * ONES)) | below_space |
+            has_zero(word ^ (0x7F * ONES)) | (word & HIGH_BITS)) != 0;
+}
+
+// The escape of the character at `next`, which starts with a byte of 0x80 or
+// more, or 0 when it stays as it is; `length` is how many bytes it takes.
+char32_t non_ascii_escape(const char* next, const char* end, std::size_t& length) noexcept
+{
+    const std::string_view rest(next, static_cast<std::size_t>(end - next));
+    length = utf8_sequence_length(rest);
+    if (length == 0) {
+        // Only a file name can hold it: JSON text is UTF-8.
+        length = 1;
+        return 0xFFFD;
+    }
+    const auto byte = static_cast<unsigned char>(next[0]);
+    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(next[1]) < 0xA0) {
+        return static_cast<unsigned char>(next[1]);
+    }
+    return deceptive_character(rest.substr(0, length));
 }
 
 // Writes `text` at `at` as a JSON string, quoted, and returns its end. `at`
@@ -59,10 +86,30 @@ char* quoted(char* at, std::string_view text) noexcept
                 continue;
             }
         }
-        const auto byte = static_cast<unsigned char>(*next++);
+        const auto byte = static_cast<unsigned char>(*next);
         if (!ESCAPED.m_escaped[byte]) {
+            ++next;
             continue;
         }
+        if (byte >= 0x80) {
+            std::size_t length = 0;
+            const char32_t escape = non_ascii_escape(next, end, length);
+            if (escape == 0) {
+                next += length;
+                continue;
+            }
+            std::memcpy(at, run, static_cast<std::size_t>(next - run));
+            at += next - run;
+            next += length;
+            run = next;
+            *at++ = '\\';
+            *at++ = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                *at++ = HEX[(escape >> shift) & 0xF];
+            }
+            continue;
+        }
+        ++next;
         std::memcpy(at, run, static_cast<std::size_t>(next - 1 - run));
         at += next - 1 - run;
         run = next;

@@ -167,8 +167,9 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
 {
     std::vector<SUMMARY_NOTE> notes;
     if (total.m_left_out != 0) {
-        notes.push_back({fmt::format("The sums leave out {} whose scaling did not complete: an "
-                                     "element that failed, or was skipped, first.",
+        notes.push_back({fmt::format("The sums leave out {} whose scaling did not complete: "
+                                     "their element reported an internal error, or was skipped "
+                                     "after one, before its scaling.",
                                      plural(total.m_left_out, "power", "powers")),
                          true});
     }
@@ -192,9 +193,42 @@ SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
     if (model.rail_totals().empty()) {
         return table;
     }
-    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+    // A design may give as many rails as elements: beyond a screen's worth
+    // the highest after the scaling are shown, in rail order, and the others
+    // summed on one row.
+    const std::vector<RAIL_TOTAL>& rails = model.rail_totals();
+    std::vector<bool> shown(rails.size(), true);
+    if (rails.size() > SUMMARY_RAIL_LIMIT) {
+        std::vector<std::size_t> order(rails.size());
+        for (std::size_t at = 0; at < order.size(); ++at) {
+            order[at] = at;
+        }
+        std::nth_element(order.begin(), order.begin() + SUMMARY_RAIL_LIMIT, order.end(),
+                         [&](std::size_t left, std::size_t right) {
+                             return rails[left].m_power.m_after > rails[right].m_power.m_after ||
+                                    (rails[left].m_power.m_after == rails[right].m_power.m_after &&
+                                     left < right);
+                         });
+        for (std::size_t at = SUMMARY_RAIL_LIMIT; at < order.size(); ++at) {
+            shown[order[at]] = false;
+        }
+    }
+    POWER_TOTAL others;
+    std::size_t other_rails = 0;
+    for (std::size_t at = 0; at < rails.size(); ++at) {
+        if (!shown[at]) {
+            others.add(rails[at].m_power);
+            ++other_rails;
+            continue;
+        }
         table.add_row(power.cells(
-            {std::to_string(rail.m_rail), count_text(rail.m_power.m_elements)}, rail.m_power));
+            {std::to_string(rails[at].m_rail), count_text(rails[at].m_power.m_elements)},
+            rails[at].m_power));
+    }
+    if (other_rails != 0) {
+        table.add_row(power.cells(
+            {plural(other_rails, "more rail", "more rails"), count_text(others.m_elements)},
+            others));
     }
     table.add_row(power.cells({std::string("total"), std::string()}, model.total()),
                   SUMMARY_ROW_KIND::TOTAL);

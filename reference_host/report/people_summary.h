@@ -16,6 +16,10 @@
 
 namespace pe_kv_host {
 
+// The most rails that the summary's rail table shows, one a row; the
+// others are summed on one row.
+constexpr std::size_t SUMMARY_RAIL_LIMIT = 40;
+
 // A piece of a cell's text: the program's own words, which any medium shows
 // as they are, or a text of the design or of the run, which a writer
 // escapes and cuts as its medium needs.

@@ -202,14 +202,11 @@ void REPORT_BUILDER::begin_block(std::string instance, ELEMENT_CLASS element_cla
 
 RAIL_TOTAL& REPORT_BUILDER::rail_total(std::int32_t rail)
 {
-    // A design has few rails.
-    const auto found =
-        std::find_if(m_rails.begin(), m_rails.end(),
-                     [rail](const RAIL_TOTAL& total) { return total.m_rail == rail; });
-    if (found != m_rails.end()) {
-        return *found;
+    const auto [at, added] = m_rail_at.try_emplace(rail, m_rails.size());
+    if (added) {
+        m_rails.push_back(RAIL_TOTAL{rail, {}, {}});
     }
-    return m_rails.emplace_back(RAIL_TOTAL{rail, {}, {}});
+    return m_rails[at->second];
 }
 
 void REPORT_BUILDER::add(ELEMENT_RECORD record)

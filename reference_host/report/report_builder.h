@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -62,8 +63,10 @@ private:
     std::size_t m_listed;
     bool m_block_open = false;
     BLOCK_SINK m_sink;
-    // The rails in the order first met, to be sorted at the end.
+    // The rails in the order first met, to be sorted at the end, and where
+    // each stands: a design may have as many rails as elements.
     std::vector<RAIL_TOTAL> m_rails;
+    std::unordered_map<std::int32_t, std::size_t> m_rail_at;
     // Heaps whose front is the lowest of those kept, which a higher one
     // replaces; sorted at the end.
     std::vector<BLOCK_TOTAL> m_blocks;

@@ -27,8 +27,8 @@ struct POWER_TOTAL
     // range.
     std::size_t m_elements = 0;
     // The powers given that the sums leave out: those whose scaling did not
-    // complete (an element that failed, or was skipped, first), and those
-    // whose scaling overflowed.
+    // complete (an element that failed, or was skipped after one, before its
+    // scaling), and those whose scaling overflowed.
     std::size_t m_left_out = 0;
     std::size_t m_overflowed = 0;
     // Every power given, before the scaling, those left out included: a

@@ -18,15 +18,10 @@ constexpr std::size_t FIRST_MEMORY = std::size_t(1) << 16;
 // What a copy from a file reads at a time.
 constexpr std::size_t READ_BACK = std::size_t(1) << 16;
 
-[[noreturn]] void fail_to_write()
-{
-    throw std::system_error(errno == 0 ? EIO : errno, std::generic_category(),
-                            "cannot write the report");
-}
-
 } // namespace
 
-REPORT_OUTPUT::REPORT_OUTPUT(std::FILE* stream) : m_stream(stream)
+REPORT_OUTPUT::REPORT_OUTPUT(std::FILE* stream, std::string failure)
+    : m_stream(stream), m_failure(std::move(failure))
 {
     grow(FLUSH_SIZE);
 }
@@ -45,7 +40,13 @@ void REPORT_OUTPUT::spill()
 {
     m_spilled = open_unnamed_file("a part of the report");
     m_stream = m_spilled.get();
+    m_failure = cannot_set_aside("a part of the report");
     write_buffer();
+}
+
+void REPORT_OUTPUT::fail_to_write() const
+{
+    throw std::system_error(errno == 0 ? EIO : errno, std::generic_category(), m_failure);
 }
 
 void REPORT_OUTPUT::grow(std::size_t size)

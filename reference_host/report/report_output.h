@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -29,7 +30,8 @@ public:
         std::size_t m_memory_limit = 0;
     };
 
-    explicit REPORT_OUTPUT(std::FILE* stream);
+    // `failure` starts the message of a failed write: what the stream is.
+    explicit REPORT_OUTPUT(std::FILE* stream, std::string failure = "cannot write the report");
     REPORT_OUTPUT();
     explicit REPORT_OUTPUT(SPILL spill);
     REPORT_OUTPUT(const REPORT_OUTPUT&) = delete;
@@ -130,8 +132,11 @@ private:
     // Writes a large text out after what is buffered, without copying it.
     void write_through(std::string_view text);
 
+    [[noreturn]] void fail_to_write() const;
+
     std::FILE* m_stream = nullptr;
     SPILL m_spill;
+    std::string m_failure = "cannot write the report";
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_spilled{nullptr, &std::fclose};
     // The bytes that have gone to the stream.
     std::size_t m_written = 0;

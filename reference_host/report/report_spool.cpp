@@ -5,8 +5,8 @@ namespace pe_kv_host {
 REPORT_OUTPUT& REPORT_SPOOL::output()
 {
     if (!m_output) {
-        m_file = open_unnamed_file("the report's detail");
-        m_output = std::make_unique<REPORT_OUTPUT>(m_file.get());
+        m_file = open_unnamed_file("the report");
+        m_output = std::make_unique<REPORT_OUTPUT>(m_file.get(), cannot_set_aside("the report"));
     }
     return *m_output;
 }

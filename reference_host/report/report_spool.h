@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/unnamed_file.h"
@@ -27,6 +28,8 @@ public:
 private:
     OWNED_FILE m_file{nullptr, &std::fclose};
     std::unique_ptr<REPORT_OUTPUT> m_output;
+    // The folder of the file, as messages name it.
+    std::string m_folder;
 };
 
 } // namespace pe_kv_host

@@ -15,10 +15,16 @@ namespace pe_kv_host {
 
 namespace {
 
+const char* temporary_folder()
+{
+    const char* const tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : nullptr;
+}
+
 [[noreturn]] void fail(int error, const char* what)
 {
     throw std::system_error(error == 0 ? EIO : error, std::generic_category(),
-                            fmt::format("cannot set {} aside in a temporary file", what));
+                            cannot_set_aside(what));
 }
 
 // A file without a name, in `folder`: made so where the file system can, or
@@ -41,10 +47,18 @@ int open_unnamed(const std::string& folder)
 
 } // namespace
 
+std::string cannot_set_aside(const char* what)
+{
+    // The folder, and what chose it, tell the user what to change.
+    const char* const tmpdir = temporary_folder();
+    return fmt::format("cannot set {} aside in a temporary file in {}", what,
+                       tmpdir != nullptr ? fmt::format("{} (TMPDIR)", tmpdir) : "/tmp");
+}
+
 OWNED_FILE open_unnamed_file(const char* what)
 {
-    const char* const tmpdir = std::getenv("TMPDIR");
-    const int descriptor = open_unnamed(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
+    const char* const tmpdir = temporary_folder();
+    const int descriptor = open_unnamed(tmpdir != nullptr ? tmpdir : "/tmp");
     if (descriptor < 0) {
         fail(errno, what);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace pe_kv_host {
 
@@ -12,5 +13,9 @@ using OWNED_FILE = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // run leaves it behind. A failure throws std::system_error saying that
 // `what` cannot be set aside.
 OWNED_FILE open_unnamed_file(const char* what);
+
+// The message of a failure to set `what` aside, naming the folder (and
+// TMPDIR, when it chose it).
+std::string cannot_set_aside(const char* what);
 
 } // namespace pe_kv_host

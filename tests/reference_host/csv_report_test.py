@@ -3,13 +3,17 @@
 against the JSON report of the same run: csv_report_test.py PE_KV_HOST STATUS DESIGN [OPTION...]
 
 The run must exit with STATUS. Every power entry of the JSON report must be
-one row of the CSV report, in order, with the same values, read back exactly;
-an element without power one row without a rail.
+one row of the CSV report, in order, with the same values, read back exactly
+(the design's texts once unmarked as the report's documentation says); an
+element without power one row without a rail. No cell of a design's text
+may start as a spreadsheet's formula or hold a character that a terminal
+obeys or that hides itself.
 """
 import csv
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -40,6 +44,28 @@ def report(host, design, status, options, report_format, folder):
     if completed.returncode != status:
         fail(f"exit status {completed.returncode}, expected {status}:\n{completed.stderr}")
     return path
+
+
+# The columns of the design's texts, which the report marks where they could
+# deceive.
+TEXT_COLUMNS = ["block", "instance_path", "kind_text"]
+FORMULA_START = tuple("=+-@\t\r")
+HIDDEN = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f\u061c\u180e\u200b-\u200f"
+                    "\u2028-\u202e\u2060-\u2064\u2066-\u2069\ufeff]")
+
+
+def unmarked(cell):
+    """A text cell read back as the report's documentation says: a cell that
+    starts with ' loses it, and its \\\\ and \\uXXXX are read back."""
+    if not cell.startswith("'"):
+        return cell
+    return re.sub(r"\\(\\|u[0-9A-F]{4})",
+                  lambda m: "\\" if m.group(1) == "\\" else chr(int(m.group(1)[1:], 16)),
+                  cell[1:])
+
+
+def deceiving(cell):
+    return cell.startswith(FORMULA_START) or HIDDEN.search(cell) is not None
 
 
 def number_cell(value):
@@ -87,6 +113,11 @@ def main(host, status, design, options):
     for line, (row, wanted) in enumerate(zip(rows[1:], expected), start=2):
         if len(row) != len(COLUMNS):
             fail(f"line {line}: {len(row)} fields")
+        for column in TEXT_COLUMNS:
+            at = COLUMNS.index(column)
+            if deceiving(row[at]):
+                fail(f"line {line}: {column} {row[at]!r} could deceive a spreadsheet or a terminal")
+            row[at] = unmarked(row[at])
         if row[:10] != wanted[:10]:
             fail(f"line {line}: {row[:10]}, expected {wanted[:10]}")
         if row[14] != wanted[14]:

@@ -10,12 +10,20 @@ path outside it: devices are mknod copies made there, and the standard
 output's links are links made there. Every message of every row is also
 checked for raw control characters and for lines too long to read.
 
-The groups: output, diagnostics, signals, input, memory (not with
---sanitized: a sanitizer's shadow memory cannot run under a limit of the
-address space) and progress (on a pseudo-terminal).
+The groups: output, diagnostics, signals, input, texts (what a report
+shows of a design's texts), memory (not with --sanitized: a sanitizer's
+shadow memory cannot run under a limit of the address space) and progress
+(on a pseudo-terminal).
+
+A row that needs a file system without unnamed temporary files (vfat, CIFS,
+many FUSE ones) runs the program with --no-unnamed-files preloaded, which
+makes open() refuse O_TMPFILE; a row for a user who is not root runs it as
+nobody through setpriv.
 """
 import argparse
 import dataclasses
+import fcntl
+import glob
 import json
 import os
 import pty
@@ -25,6 +33,7 @@ import shutil
 import signal
 import socket
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,6 +42,8 @@ import time
 from typing import Callable, Dict, List, Optional, Union
 
 HOST = ""
+# The preloaded library that refuses O_TMPFILE.
+NO_UNNAMED_FILES = ""
 DESIGN = "design.json"
 # A message line longer than this floods a terminal; the design errors cut
 # what they echo to 64 characters.
@@ -129,6 +140,13 @@ class CASE:
     # Run as a user who is not root, whoever runs the table: root may write
     # where a user may not.
     as_user: bool = False
+    # Run on what seems a file system without unnamed temporary files.
+    no_unnamed_files: bool = False
+    # Added to the environment; "{folder}" stands for the row's folder.
+    env: Dict[str, str] = dataclasses.field(default_factory=dict)
+    # The options that the report of REPORT is written with, when they are
+    # not `report_args`: another spelling of the same options.
+    reference_args: Optional[List[str]] = None
 
 
 class SKIP(Exception):
@@ -162,7 +180,43 @@ def symlink(folder, name, target):
     os.symlink(target, os.path.join(folder, name))
 
 
+# The flags of a file (chattr), from linux/fs.h.
+FS_IOC_GETFLAGS = 0x80086601
+FS_IOC_SETFLAGS = 0x40086602
+FS_IMMUTABLE_FL = 0x10
+FS_APPEND_FL = 0x20
+
+
+def set_file_flags(path, flags, quiet=False):
+    try:
+        descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW)
+    except OSError:
+        if quiet:
+            return
+        raise
+    try:
+        fcntl.ioctl(descriptor, FS_IOC_SETFLAGS, struct.pack("l", flags))
+    except OSError as error:
+        if not quiet:
+            raise SKIP(f"the file system keeps no file flags: {error}") from error
+    finally:
+        os.close(descriptor)
+
+
 # --- running -----------------------------------------------------------
+
+
+def environment(case, folder):
+    env = dict(os.environ)
+    env.update({name: value.replace("{folder}", folder) for name, value in case.env.items()})
+    if case.no_unnamed_files:
+        if not NO_UNNAMED_FILES:
+            raise SKIP("needs --no-unnamed-files")
+        env["LD_PRELOAD"] = NO_UNNAMED_FILES
+        # A sanitizer's runtime would otherwise refuse to come after it.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""),
+                                                     "verify_asan_link_order=0"]))
+    return env
 
 
 def stream(kind, folder, side, name):
@@ -210,6 +264,7 @@ def run_plain(case, folder, side, command, timeout=60):
     try:
         child = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
                                stderr=err, timeout=timeout, close_fds=extra is None,
+                               env=environment(case, folder),
                                preexec_fn=preexec(case.limits, closed, extra=extra))
     finally:
         if extra is not None:
@@ -307,7 +362,10 @@ def left_faults(case, folder, report):
     return faults
 
 
-CONTROL = re.compile(r"[\x00-\x09\x0b-\x1f\x7f\x80-\x9f]")
+# Control characters, and those that hide themselves or reorder the text
+# around them (bidirectional overrides, zero-width characters, separators).
+CONTROL = re.compile("[\x00-\x09\x0b-\x1f\x7f\x80-\x9f\u061c\u180e\u200b-\u200f"
+                     "\u2028-\u202e\u2060-\u2064\u2066-\u2069\ufeff]")
 
 
 def message_faults(case, stderr):
@@ -333,10 +391,13 @@ def run_case(case):
     except SKIP as skip:
         return None, str(skip)
     finally:
-        # A folder that a row made unwritable is made writable to be removed.
-        for at, folders, _ in os.walk(folder):
+        # A folder that a row made unwritable is made writable to be removed,
+        # and a file that it made immutable or append-only is freed.
+        for at, folders, files in os.walk(folder):
             for name in folders:
                 os.chmod(os.path.join(at, name), 0o700)
+            for name in files:
+                set_file_flags(os.path.join(at, name), 0, quiet=True)
         shutil.rmtree(folder)
         shutil.rmtree(side)
 
@@ -362,7 +423,8 @@ def check_case(case, folder, side):
     needs_report = case.stdout == REPORT or any(
         want == REPORT or (isinstance(want, FILE) and REPORT in want.text)
         for want in (case.left or {}).values())
-    report = reference_report(case.design, case.report_args, case.design_path) if needs_report else None
+    reference_args = case.report_args if case.reference_args is None else case.reference_args
+    report = reference_report(case.design, reference_args, case.design_path) if needs_report else None
     if status != case.status:
         faults.append(f"status {status}, expected {case.status}")
     faults += message_faults(case, stderr)
@@ -406,6 +468,7 @@ def popen(case, folder, command, default_signals=(), **streams):
     streams.setdefault("stdout", subprocess.PIPE)
     streams.setdefault("stderr", subprocess.PIPE)
     return subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL,
+                            env=environment(case, folder),
                             preexec_fn=preexec(case.limits, [], default_signals), **streams)
 
 
@@ -588,6 +651,141 @@ def both(*setups):
     return setup
 
 
+def feed_most_of(design, path, started, ended):
+    # Enough blocks for the run's threads to be at work, then no more while
+    # the run lives.
+    with open(path, "w") as fifo:
+        fifo.write(design[:-100])
+        fifo.flush()
+        started.set()
+        ended.wait(60)
+
+
+def signalled_twice(number, runs):
+    """Sends the signal twice in quick succession while the run's threads
+    wait for more of the design, `runs` times over: the second signal,
+    which any of the threads may take, must not end the run before the
+    first has removed what it made. Each run must leave the folder as it
+    found it."""
+    def driver(case, folder, side, command):
+        before = sorted(os.listdir(folder))
+        result = (0, "", "", [])
+        for run in range(runs):
+            started, ended = threading.Event(), threading.Event()
+            child = popen(case, folder, command, default_signals=[number])
+            try:
+                in_background(lambda: feed_most_of(MANY, os.path.join(folder, "design.fifo"),
+                                                   started, ended))
+                if not wait_for(started, child):
+                    return (*finish(child), [f"run {run}: the program ended before the signal"])
+                time.sleep(0.2)
+                child.send_signal(number)
+                # While the first one's clean-up waits for the file system.
+                time.sleep(0.01)
+                child.send_signal(number)
+                result = (*finish(child), [])
+            finally:
+                ended.set()
+            after = sorted(os.listdir(folder))
+            if after != before or result[0] != -number:
+                return (*result[:3], [f"run {run}: status {result[0]}, left {after}"])
+        return result
+    return driver
+
+
+def planted_link(folder):
+    # Another user's link in a folder that anyone may write, as in /tmp,
+    # to root's private file.
+    os.mkdir(os.path.join(folder, "shared"))
+    os.chmod(os.path.join(folder, "shared"), 0o1777)
+    write(folder, "secret.txt", "root's secret\n", 0o600)
+    symlink(folder, "shared/report.txt", "../secret.txt")
+    os.lchown(os.path.join(folder, "shared/report.txt"), NOBODY, NOBODY)
+
+
+def own_link_in_a_shared_folder(folder):
+    os.mkdir(os.path.join(folder, "shared"))
+    os.chmod(os.path.join(folder, "shared"), 0o1777)
+    write(folder, "target.txt", OLD)
+    symlink(folder, "shared/report.txt", "../target.txt")
+
+
+# Each link's text climbs down DEPTH folders and back up again: short for the
+# kernel, which reads one link at a time, but a path of thousands of bytes
+# once the texts of the chain are joined.
+CHAIN_LINKS, CHAIN_DEPTH = 36, 30
+CHAIN_STEP = "d/" * CHAIN_DEPTH + "../" * CHAIN_DEPTH
+
+
+def long_chain_of_links(folder):
+    os.makedirs(os.path.join(folder, *["d"] * CHAIN_DEPTH))
+    for link in range(CHAIN_LINKS):
+        symlink(folder, f"link{link}", f"{CHAIN_STEP}link{link + 1}")
+    symlink(folder, f"link{CHAIN_LINKS}", "target.txt")
+    write(folder, "target.txt", OLD)
+
+
+def chain_left():
+    left = {f"link{link}": LINK(f"{CHAIN_STEP}link{link + 1}") for link in range(CHAIN_LINKS)}
+    left[f"link{CHAIN_LINKS}"] = LINK("target.txt")
+    for depth in range(1, CHAIN_DEPTH + 1):
+        left[os.path.join(*["d"] * depth)] = FOLDER
+    left["target.txt"] = REPORT
+    return left
+
+
+def flagged_report(flags):
+    def setup(folder):
+        old_report(folder)
+        set_file_flags(os.path.join(folder, "report.txt"), flags)
+    return setup
+
+
+def others_file_in_a_sticky_folder(folder):
+    os.mkdir(os.path.join(folder, "shared"))
+    os.chmod(os.path.join(folder, "shared"), 0o1777)
+    write(folder, "shared/report.txt", OLD, 0o666)
+
+
+def plug_in_without_the_classes(folder):
+    # The stand-in host's library under the plug-in's name: a libpe_kv.so.1
+    # that lacks every class.
+    found = sorted(glob.glob(os.path.join(os.path.dirname(HOST), "..", "host",
+                                          "libpe_kv_host.so.[0-9]")))
+    if not found:
+        raise SKIP("needs the build tree's libpe_kv_host.so")
+    library = found[-1]
+    os.mkdir(os.path.join(folder, "lib"))
+    shutil.copy(library, os.path.join(folder, "lib", "libpe_kv.so.1"))
+    old_report(folder)
+
+
+def hard_linked_design(folder):
+    os.link(os.path.join(folder, DESIGN), os.path.join(folder, "same.json"))
+
+
+# A design file name that is not UTF-8, as Python passes such bytes through.
+NOT_UTF8_NAME = os.fsdecode(b"d\xff.json")
+# What the text reports must show of a design's texts, and never raw.
+DECEIVING = ("top/\\u001b[2J\\u0007bell", "top/del\\u007f/c1\\u0085", "zeb_\\u202e1_bez",
+             "top/zero\\u200bwidth\\u2028line\\ufeff")
+DECEIVING_DESIGN = blocks_design(0)[:-2] + ", ".join(
+    f'{{"instance": "{text}", "top_level_kind": 8809, "top_level": {{"power": {{"3030": 1}}}}}}'
+    for text in DECEIVING) + "]}"
+RAW_DECEIVING = "[\x07\x1b\x7f\x85\u202e\u200b\u2028\ufeff]"
+
+
+def without(pattern, then):
+    """A MATCH for a text that holds `then` and nowhere `pattern`."""
+    return MATCH(f"^(?![\\s\\S]*{pattern})[\\s\\S]*{then}")
+
+
+# Twelve blocks of powers with more digits than a report shows.
+MANY_POWERS = json.dumps({"format_version": 1, "blocks": [
+    {"instance": f"top/p{index}", "top_level_kind": 8809,
+     "top_level": {"power": {"3030": 0.1234567890123 * (index + 1)}}} for index in range(12)]})
+
+
 OLD = "the old report\n"
 # The progress meter shows the phases of a run of some thousand elements.
 TERMINAL_DESIGN = blocks_design(3000)
@@ -660,6 +858,57 @@ CASES = [
     CASE("name_over_the_limit_is_found_before_a_bad_design", "output",
          ["--output", LONG_NAME + "x"], status=1, design="not JSON",
          message=r"File name too long\n$"),
+    # The design is never its own report, however either is named.
+    *[CASE(f"design_as_the_output_{how}", "output", ["--output", output], status=2,
+           setup=setup, message=r"^pe-kv-host: error: --output: \S+ is the design file itself, "
+                                r"which the report would overwrite\nTry 'pe-kv-host --help'",
+           left=left)
+      for how, output, setup, left in (
+          ("by_name", DESIGN, None, {}),
+          ("by_another_path", "./" + DESIGN, None, {}),
+          ("through_a_link", "alias.json",
+           lambda folder: symlink(folder, "alias.json", DESIGN), {"alias.json": LINK(DESIGN)}),
+          ("through_a_hard_link", "same.json", hard_linked_design, {"same.json": SMALL}))],
+    CASE("design_as_the_standard_output", "output", [], status=2, stdout_kind=f"append:{DESIGN}",
+         stdout=None, message=r"^pe-kv-host: error: the standard output is the design file itself"),
+    # The kernel's rule for links in sticky folders that anyone may write,
+    # whatever fs.protected_symlinks says.
+    CASE("another_users_link_in_a_shared_folder_is_not_followed", "output",
+         ["--output", "shared/report.txt"], status=1, setup=planted_link,
+         message=r"^pe-kv-host: error: cannot write shared/report.txt \(a link of another user in "
+                 r"a folder that anyone may write\): Permission denied\n$",
+         left={"shared": FOLDER, "shared/report.txt": LINK("../secret.txt"),
+               "secret.txt": FILE("root's secret\n", 0o600)}),
+    CASE("own_link_in_a_shared_folder_is_followed", "output", ["--output", "shared/report.txt"],
+         setup=own_link_in_a_shared_folder,
+         left={"shared": FOLDER, "shared/report.txt": LINK("../target.txt"),
+               "target.txt": REPORT}),
+    CASE("long_chain_of_links_is_followed_link_by_link", "output", ["--output", "link0"],
+         setup=long_chain_of_links, left=chain_left()),
+    *[CASE(f"folder_slash_on_{what}", "output", ["--output", output], status=1, setup=old_report,
+           message=f"^pe-kv-host: error: cannot write {output}: {error}\n$",
+           left={"report.txt": OLD})
+      for what, output, error in (("a_file", "report.txt/", "Not a directory"),
+                                  ("nothing", "missing/", "No such file or directory"))],
+    # What would refuse the report only after the whole run.
+    *[CASE(f"{what}_file_is_found_before_the_design_is_read", "output",
+           ["--output", "report.txt"], status=1, design=None, design_path="design.fifo",
+           setup=both(fifo("design.fifo"), flagged_report(flags)),
+           message=f"^pe-kv-host: error: cannot replace report.txt \\(it is {what}\\): "
+                   r"Operation not permitted\n$",
+           left={"design.fifo": FIFO, "report.txt": OLD})
+      for what, flags in (("immutable", FS_IMMUTABLE_FL), ("append-only", FS_APPEND_FL))],
+    CASE("another_users_file_in_a_sticky_folder_is_found_before_the_design_is_read", "output",
+         ["--output", "shared/report.txt"], status=1, design=None, design_path="design.fifo",
+         setup=both(fifo("design.fifo"), others_file_in_a_sticky_folder), as_user=True,
+         message=r"^pe-kv-host: error: cannot replace shared/report.txt \(another user's file in "
+                 r"a sticky folder\): Operation not permitted\n$",
+         left={"design.fifo": FIFO, "shared": FOLDER, "shared/report.txt": FILE(OLD, 0o666)}),
+    CASE("plug_in_without_the_classes_stops_before_anything_is_opened", "output",
+         ["--output", "report.txt"], status=127, setup=plug_in_without_the_classes,
+         no_unnamed_files=True, env={"LD_LIBRARY_PATH": "{folder}/lib"},
+         message=r"undefined symbol", left={"report.txt": OLD, "lib": FOLDER,
+                                            "lib/libpe_kv.so.1": None}),
 
     # --- diagnostics: a failing standard error changes nothing ----------
     *[CASE(f"keep_going_with_standard_error_{kind}", "diagnostics",
@@ -683,8 +932,24 @@ CASES = [
     CASE("report_to_a_closed_standard_output", "diagnostics", ["--output", "-"], status=1,
          stdout_kind="closed", stdout=None,
          message=r"^pe-kv-host: error: cannot write the report: Bad file descriptor\n$"),
-    CASE("report_to_a_broken_pipe", "diagnostics", [], status=1, stdout_kind="broken",
-         stdout=None, message=r"^pe-kv-host: error: cannot write the report: Broken pipe\n$"),
+    # As command-line tools do when their reader has gone (| head): quiet,
+    # with a status that says the report is not whole.
+    *[CASE(f"report_to_a_broken_pipe_{how}", "diagnostics", args, status=1, stdout_kind="broken",
+           stdout=None, setup=setup, left=left)
+      for how, args, setup, left in (
+          ("as_the_standard_output", [], None, {}),
+          ("through_a_link", ["--output", "stdout"],
+           lambda folder: symlink(folder, "stdout", "/dev/stdout"),
+           {"stdout": LINK("/dev/stdout")}))],
+    *[CASE(f"temporary_folder_{what}_is_named", "diagnostics", report_args, status=1,
+           env={"TMPDIR": "{folder}/" + name}, setup=setup, stdout=None,
+           message=f"^pe-kv-host: error: cannot set the report aside in a temporary file in "
+                   f"\\S+/{name} \\(TMPDIR\\): {error}\n$",
+           left=left)
+      for what, name, setup, error, left, report_args in (
+          ("missing", "no-such-folder", None, "No such file or directory", {}, []),
+          ("not_a_folder", "full", make_full, "Not a directory", {"full": CHARACTER_DEVICE},
+           ["--format", "json"]))],
     CASE("internal_error_message_escapes_the_block", "diagnostics", [], status=3,
          design=FAILING.replace("top/z", "top/\\u001b[2J\\u009bz"),
          message=r"in block top/\\u001B\[2J\\u009Bz\):\n"),
@@ -697,6 +962,22 @@ CASES = [
            message=None, stdout=None, left={"design.fifo": FIFO, "report.txt": OLD})
       for name, number in (("sigint", signal.SIGINT), ("sigterm", signal.SIGTERM),
                            ("sighup", signal.SIGHUP))],
+    # Without unnamed temporary files the report has a hidden name until it
+    # is complete: every signal that ends a run removes it, a second one
+    # included.
+    *[CASE(f"{name}_while_reading_without_unnamed_files_keeps_the_old_report", "signals",
+           ["--output", "report.txt"], status=-number, design=None, design_path="design.fifo",
+           setup=both(fifo("design.fifo"), old_report), no_unnamed_files=True,
+           driver=signalled(number, "design.fifo", feed_half_a_design),
+           message=None, stdout=None, left={"design.fifo": FIFO, "report.txt": OLD})
+      for name, number in (("sigterm", signal.SIGTERM), ("sigalrm", signal.SIGALRM),
+                           ("sigusr1", signal.SIGUSR1), ("sigusr2", signal.SIGUSR2),
+                           ("sigprof", signal.SIGPROF), ("sigvtalrm", signal.SIGVTALRM))],
+    CASE("two_quick_sighups_without_unnamed_files_keep_the_old_report", "signals",
+         ["--output", "report.txt"], status=-signal.SIGHUP, design=None,
+         design_path="design.fifo", setup=both(fifo("design.fifo"), old_report),
+         no_unnamed_files=True, driver=signalled_twice(signal.SIGHUP, 10), message=None,
+         stdout=None, left={"design.fifo": FIFO, "report.txt": OLD}),
     CASE("sigterm_while_reading_leaves_no_new_file", "signals", ["--output", "report.txt"],
          status=-signal.SIGTERM, design=None, design_path="design.fifo",
          setup=fifo("design.fifo"),
@@ -766,6 +1047,51 @@ CASES = [
                    r"found an array\n$")
       # Within a window of the reader, and beyond every window it starts with.
       for depth in (100000, 1000000)],
+
+    CASE("byte_order_mark_is_named", "input", status=2, design="\ufeff" + SMALL,
+         message=r"^pe-kv-host: error: design.json:1: malformed JSON at column 1: expected a "
+                 r"value, found '\\uFEFF'\n$"),
+    # The root's members in any order: units before the version are read.
+    CASE("units_before_the_version_are_read", "input",
+         design='{"units": {"power": "mW"}, "format_version": 2, "blocks": []}',
+         stdout=MATCH(r"power unit    mW, as the design declares")),
+    CASE("largest_float_is_read", "input",
+         design=SMALL.replace('8809}', '8809, "top_level": {"base_vexo": {"values": '
+                                       '{"x": 3.4028235e+38, "y": -3.4028235e+38}}}}'),
+         stdout=MATCH(r"power report")),
+    CASE("deceiving_key_is_escaped_in_the_message", "input", status=2,
+         design='{"format_version": 1, "blocks": [], "zeb_\\u202e1_bez\\u200b": 1}',
+         message=r"unknown field \"zeb_\\u202E1_bez\\u200B\""),
+    # A rail a block: the summary stays a summary, for people.
+    *[CASE(f"many_rails_keep_the_{report_format}_summary_short", "input",
+           ["--format", report_format], design=json.dumps({"format_version": 1, "blocks": [
+               {"instance": f"top/b{index}", "top_level_kind": 8809,
+                "top_level": {"power": {str(1000 + index): 0.001 * (index + 1)}}}
+               for index in range(200)]}),
+           stdout=MATCH(pattern))
+      for report_format, pattern in (("text", r"\n  160 more rails +160 "),
+                                     ("html", r">160 more rails<"))],
+    # Numbers in decimal, as the help says, whatever their leading zeros.
+    *[CASE(f"{option[2:]}_{given}_is_decimal", "input", [option, given], design=MANY_POWERS,
+           stdout=REPORT, reference_args=[option, meant])
+      for option, given, meant in (("--top", "010", "10"), ("--top", "08", "8"),
+                                   ("--digits", "010", "10"))],
+
+    # --- texts: what a report shows of a design's texts deceives no one --
+    CASE("csv_formula_is_marked", "texts", ["--format", "csv"],
+         design=SMALL.replace("top/a", '=HYPERLINK(\\"http://x.invalid\\")'),
+         stdout=MATCH(r"\r\n1,\"'=HYPERLINK\(\"\"http://x.invalid\"\"\)\",")),
+    *[CASE(f"{report_format}_report_shows_no_deceiving_character_raw", "texts",
+           ["--format", report_format], design=DECEIVING_DESIGN,
+           stdout=without(RAW_DECEIVING, then))
+      for report_format, then in (("text", r"zeb_\\u202E1_bez"),
+                                  ("html", r"zeb_\\u202E1_bez"),
+                                  ("csv", r"'zeb_\\u202E1_bez"),
+                                  ("json", r"zeb_\\u202e1_bez"))],
+    CASE("json_report_of_a_design_name_that_is_not_utf8", "texts",
+         ["--format", "json"], design=None, design_path=NOT_UTF8_NAME,
+         setup=lambda folder: write(folder, NOT_UTF8_NAME, SMALL),
+         stdout=MATCH(r'"file": "d\\ufffd\.json"'), left={NOT_UTF8_NAME: SMALL}),
 
     # --- progress: never drawn into a report on the same terminal -------
     CASE("report_on_the_progress_terminal_is_not_drawn_into", "progress", [],
@@ -871,13 +1197,16 @@ def memory_sweep(jobs):
 
 
 def main():
-    global HOST
+    global HOST, NO_UNNAMED_FILES
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", required=True)
+    parser.add_argument("--no-unnamed-files", default="")
     parser.add_argument("--sanitized", action="store_true")
     parser.add_argument("groups", nargs="+")
     arguments = parser.parse_args()
     HOST = os.path.abspath(arguments.host)
+    if arguments.no_unnamed_files:
+        NO_UNNAMED_FILES = os.path.abspath(arguments.no_unnamed_files)
     failed = ran = 0
     for group in arguments.groups:
         if group == "memory":

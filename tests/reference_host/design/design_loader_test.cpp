@@ -1,6 +1,7 @@
 #include "reference_host/design/design_loader.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -126,7 +127,7 @@ TEST(DesignLoader, ReadsEscapedTextsAndNumbersExactly)
         "instance": "top/\u00e9/\"q\"/a\\b", "top_level_kind": 8292, "top_level": {
             "vid_max_voltage": -2147483648, "supplies": {"2147483647": 0, "-2147483648": -1},
             "power": {"1": 1e-300, "2": -0.1, "3": 0},
-            "base_vexo": {"entries": {"k/~": "v\n"}, "values": {"x": 3.4028234e38, "y": 0.1}}}}]})");
+            "base_vexo": {"entries": {"k/~": "v\n"}, "values": {"x": 3.4028234e38, "y": 0.1, "z": -3.4028235e+38}}}}]})");
     const DESIGN_BLOCK& block = design.m_blocks.at(0);
     EXPECT_EQ(block.m_instance, "top/\xc3\xa9/\"q\"/a\\b");
     const DESIGN_ELEMENT& top = block.m_top_level;
@@ -140,6 +141,8 @@ TEST(DesignLoader, ReadsEscapedTextsAndNumbersExactly)
               std::make_pair(std::string("k/~"), std::string("v\n")));
     EXPECT_EQ(top.base_vexo().m_values.at(0).second, 3.4028234e38F);
     EXPECT_EQ(top.base_vexo().m_values.at(1).second, 0.1F) << "rounded once, to the nearest float";
+    EXPECT_EQ(top.base_vexo().m_values.at(2).second, -FLT_MAX)
+        << "the bound that the message names, as the JSON report writes it";
 }
 
 TEST(DesignLoader, KeepsTheDescriptionAndTheUnitsWhereverTheDocumentGivesThem)
@@ -461,6 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"units_after_the_blocks_in_version_1",
                   "{\"format_version\": 1, \"blocks\": [],\n \"units\": {\"power\": \"W\"}}",
                   "/units", 2, "\"units\" needs format version 2; the file gives 1"},
+        BAD_INPUT{"units_without_a_version", "{\"units\": {\"power\": \"W\"}, \"blocks\": []}", "",
+                  1, "missing required field \"format_version\""},
         BAD_INPUT{"unknown_power_unit",
                   "{\"format_version\": 2, \"units\": {\"power\": \"kW\"}, \"blocks\": []}",
                   "/units/power", 1, "unknown power unit \"kW\"; expected one of: W, mW, uW, nW"},
@@ -552,6 +557,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "number out of range: expected a finite number"},
         BAD_INPUT{"value_below_float",
                   one_block("\"top_level\": {\"base_vexo\": {\"values\": {\"x\": 1e-50}}}"),
+                  "/blocks/0/top_level/base_vexo/values/x", 1, "number out of range"},
+        BAD_INPUT{"value_just_beyond_float",
+                  one_block("\"top_level\": {\"base_vexo\": {\"values\": {\"x\": 3.4028236e38}}}"),
                   "/blocks/0/top_level/base_vexo/values/x", 1, "number out of range"},
         BAD_INPUT{"value_beyond_float",
                   one_block("\"top_level\": {\"base_vexo\": {\"values\": {\"x\": -1e39}}}"),

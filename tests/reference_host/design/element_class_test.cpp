@@ -16,6 +16,7 @@
 #include "power/pe_kv/pe_kv_duv.h"
 #include "power/pe_kv/pe_kv_voska3.h"
 #include "power/pe_kv/pe_kv_zeb.h"
+#include "reference_host/flow/element_driver.h"
 
 namespace pe_kv_host {
 namespace {
@@ -49,19 +50,19 @@ TEST(ElementClass, EachRowNamesConstructsAndDrivesItsOwnClass)
 
         GRX_MICRO_TNODES_DAG graph;
         const GRX_DAG_NODE top_node = graph.add_node(expected.m_top_level_kind);
-        const std::unique_ptr<PE> top_level =
-            info.m_construct(1, GRX_MICRO_TNODES_ENUM(expected.m_top_level_kind), top_node, nullptr,
-                             "top/u_a/u_b_0/u_c_1");
+        const std::unique_ptr<PE> top_level = ELEMENT_DRIVER::construct(
+            expected.m_class, 1, GRX_MICRO_TNODES_ENUM(expected.m_top_level_kind), top_node,
+            nullptr, "top/u_a/u_b_0/u_c_1");
         ASSERT_TRUE(top_level);
         const PE& constructed = *top_level;
         EXPECT_EQ(typeid(constructed), expected.m_type);
-        const std::unique_ptr<PE> sub_block =
-            info.m_construct(2, GRX_MICRO_TNODES_ENUM(expected.m_report_kind),
-                             graph.add_child(top_node, expected.m_report_kind), top_level.get(),
-                             "top/u_a/u_b_0/u_c_1");
+        const std::unique_ptr<PE> sub_block = ELEMENT_DRIVER::construct(
+            expected.m_class, 2, GRX_MICRO_TNODES_ENUM(expected.m_report_kind),
+            graph.add_child(top_node, expected.m_report_kind), top_level.get(),
+            "top/u_a/u_b_0/u_c_1");
         // A sub-block without a port map: the class's own check reports it.
         try {
-            info.m_annotate_toggle_rate(*sub_block);
+            ELEMENT_DRIVER::annotate_toggle_rate(expected.m_class, *sub_block);
             ADD_FAILURE() << "no report";
         } catch (const MSG_INTERNAL_ERROR& report) {
             const std::string source =

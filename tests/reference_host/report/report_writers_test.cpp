@@ -128,11 +128,13 @@ TEST(ReportWriters, NoFormatLetsAControlCharacterOrMarkupThrough)
     EXPECT_THAT(html, HasSubstr("top/\\u001B[2J&lt;b&gt;x&lt;/b&gt;&amp;&quot;q&quot;,y\\nz"));
     EXPECT_THAT(html, Not(HasSubstr("://"))) << "nothing to fetch";
 
-    // The CSV keeps the texts exact, quoted where RFC 4180 says.
+    // The CSV keeps the texts, quoted where RFC 4180 says, and marks those
+    // that a terminal would obey, exactly undoably.
     const std::string csv = report(REPORT_FORMAT::CSV);
-    EXPECT_THAT(csv, HasSubstr("\r\n1,\"top/\x1b[2J<b>x</b>&\"\"q\"\",y\nz\","));
-    EXPECT_THAT(csv, HasSubstr(",\"top/pcie/zeb_0/\xc2\x9b"
-                               "1m\","));
+    EXPECT_THAT(csv, Not(HasSubstr("\x1b")));
+    EXPECT_THAT(csv, Not(HasSubstr("\xc2\x9b")));
+    EXPECT_THAT(csv, HasSubstr("\r\n1,\"'top/\\u001B[2J<b>x</b>&\"\"q\"\",y\nz\","));
+    EXPECT_THAT(csv, HasSubstr(",'top/pcie/zeb_0/\\u009B1m,"));
 }
 
 TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
