@@ -66,6 +66,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.m
     "${PROJECT_SOURCE_DIR}/docs/report-format.md"
     "${PROJECT_SOURCE_DIR}/docs/compare.md"
     "${PROJECT_SOURCE_DIR}/docs/report-example.png"
+    "${PROJECT_SOURCE_DIR}/docs/report-100k.png"
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/examples/design.json"
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

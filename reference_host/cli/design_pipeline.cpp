@@ -383,7 +383,7 @@ void DESIGN_PIPELINE::run(DESIGN_FILE& design, const REPORT_WRITER& writer, REPO
     run.ended();
     PIPELINE_RUN::s_running.store(nullptr, std::memory_order_release);
     run.throw_design_errors();
-    if (std::optional<FLOW_STOPPED> stopped = run.stop().take()) {
+    if (std::optional<FLOW_STOPPED> stopped = run.stop().earliest()) {
         throw std::move(*stopped);
     }
 }

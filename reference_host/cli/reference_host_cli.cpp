@@ -241,7 +241,8 @@ int run(const CLI_OPTIONS& options)
     const REPORT_MODEL model = in_phase(WRITING_THE_REPORT, [&] {
         builder.set_heading(REPORT_HEADING{design_name(options.m_design),
                                            design->reader().description(), design->reader().units(),
-                                           what_if ? what_if->what_if() : WHAT_IF()});
+                                           what_if ? what_if->what_if() : WHAT_IF(),
+                                           design->reader().rail_names()});
         return builder.finish();
     });
     // Known only once every element has been matched; the report is not

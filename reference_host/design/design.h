@@ -20,6 +20,7 @@ struct DESIGN
     // numbers.
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
+    RAIL_NAMES m_rail_names;
 
     std::size_t element_count() const noexcept;
 };

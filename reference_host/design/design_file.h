@@ -41,6 +41,7 @@ public:
         return m_reader.description();
     }
     const DESIGN_UNITS& units() const noexcept { return m_reader.units(); }
+    const RAIL_NAMES& rail_names() const noexcept { return m_reader.rail_names(); }
 
 private:
     // Calls `read`; a failure of the file itself names it.

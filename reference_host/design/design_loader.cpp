@@ -22,6 +22,7 @@ DESIGN read_all(READER& reader, const std::function<void()>& on_block)
     }
     design.m_description = reader.description();
     design.m_units = reader.units();
+    design.m_rail_names = reader.rail_names();
     return design;
 }
 

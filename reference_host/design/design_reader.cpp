@@ -71,7 +71,8 @@ DESIGN_UNITS read_units(JSON_VALUE value)
 }
 
 const JSON_FIELDS DOCUMENT_FIELDS("the design, an object",
-                                  {"format_version", "blocks", "description", "units"},
+                                  {"format_version", "blocks", "description", "units",
+                                   "rail_names"},
                                   {"format_version", "blocks"});
 enum
 {
@@ -79,10 +80,22 @@ enum
     BLOCKS,
     DESCRIPTION,
     UNITS,
+    NAMES_OF_RAILS,
 };
 
-// The first version whose documents may give the units.
+// The first version whose documents may give the units, and the rails'
+// names.
 constexpr int UNITS_FORMAT_VERSION = 2;
+constexpr int RAIL_NAMES_FORMAT_VERSION = 3;
+
+RAIL_NAMES read_rail_names(JSON_VALUE value)
+{
+    RAIL_NAMES names;
+    value.kind_map("an object of names by rail kind", [&](std::int32_t rail, JSON_VALUE name) {
+        names.emplace_back(rail, std::string(name.string()));
+    });
+    return names;
+}
 
 } // namespace
 
@@ -179,7 +192,7 @@ BLOCK_TEXT DESIGN_READER::cut_block(JSON_VALUE value)
 bool DESIGN_READER::head_known() const noexcept
 {
     return m_format_version &&
-           (*m_format_version < UNITS_FORMAT_VERSION || m_units_given || m_head_read_apart);
+           (*m_format_version < UNITS_FORMAT_VERSION || m_units_location || m_head_read_apart);
 }
 
 bool DESIGN_READER::read_members()
@@ -226,7 +239,7 @@ bool DESIGN_READER::read_head_member(std::size_t field, JSON_MEMBER& member)
     switch (field) {
     case FORMAT_VERSION:
         m_format_version = read_format_version(value);
-        check_units_version(value.path());
+        check_member_versions();
         return false;
     case BLOCKS:
         if (!member.m_is_array) {
@@ -238,23 +251,34 @@ bool DESIGN_READER::read_head_member(std::size_t field, JSON_MEMBER& member)
         return false;
     case UNITS:
         m_units = read_units(value);
-        m_units_given = true;
         m_units_location = member.m_key.m_place.location();
-        check_units_version(value.path());
+        check_member_versions();
+        return false;
+    case NAMES_OF_RAILS:
+        m_rail_names = read_rail_names(value);
+        m_rail_names_location = member.m_key.m_place.location();
+        check_member_versions();
         return false;
     }
     return false;
 }
 
-void DESIGN_READER::check_units_version(const JSON_PATH& at) const
+void DESIGN_READER::check_member_versions() const
 {
-    if (m_units_given && m_format_version && *m_format_version < UNITS_FORMAT_VERSION) {
-        // Named where the units are, whichever came first.
-        const JSON_PATH root;
-        fail_at(at.pointer() == "/units" ? at : root.key("units"), JSON_PLACE(m_units_location),
-                fmt::format("\"units\" needs format version {}; the file gives {}",
-                            UNITS_FORMAT_VERSION, *m_format_version));
+    if (!m_format_version) {
+        return;
     }
+    // Each is named where it is, whichever came first: the version or it.
+    const JSON_PATH root;
+    const auto check = [&](const std::optional<TEXT_LOCATION>& at, const char* name, int since) {
+        if (at && *m_format_version < since) {
+            fail_at(root.key(name), JSON_PLACE(*at),
+                    fmt::format("\"{}\" needs format version {}; the file gives {}", name, since,
+                                *m_format_version));
+        }
+    };
+    check(m_units_location, "units", UNITS_FORMAT_VERSION);
+    check(m_rail_names_location, "rail_names", RAIL_NAMES_FORMAT_VERSION);
 }
 
 void DESIGN_READER::read_head_apart()

@@ -18,8 +18,9 @@
 namespace pe_kv_host {
 
 // The versions of the design file format that this host reads: version 2
-// added the units; a file of version 1 reads as it always did.
-constexpr int DESIGN_FORMAT_VERSION = 2;
+// added the units, version 3 the rails' names; a file of version 1 reads as
+// it always did.
+constexpr int DESIGN_FORMAT_VERSION = 3;
 constexpr int OLDEST_DESIGN_FORMAT_VERSION = 1;
 
 // Reads a design file one block at a time: a design of any size is read with
@@ -68,6 +69,9 @@ public:
     // have gone out are refused.
     const std::optional<std::string>& description() const noexcept { return m_description; }
     const DESIGN_UNITS& units() const noexcept { return m_units; }
+    // The rails' names as the design gives them, in its order; like the
+    // description, known for certain once the last block has been asked for.
+    const RAIL_NAMES& rail_names() const noexcept { return m_rail_names; }
 
 private:
     std::optional<BLOCK_TEXT> cut_next_block();
@@ -80,9 +84,9 @@ private:
     // Whether the blocks can be read and reported as they come: the version
     // is known, and the units too, or that none will come.
     bool head_known() const noexcept;
-    // Fails at the units when the version, once both are known, does not
-    // allow them; `at` is the pointer of the member just read.
-    void check_units_version(const JSON_PATH& at) const;
+    // Fails at the units or the rails' names when the version, once known,
+    // does not allow them.
+    void check_member_versions() const;
     // Reads the document's members but its blocks from the start of a
     // rewound input, then starts the document again.
     void read_head_apart();
@@ -100,8 +104,10 @@ private:
     std::optional<int> m_format_version;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
-    bool m_units_given = false;
-    TEXT_LOCATION m_units_location;
+    RAIL_NAMES m_rail_names;
+    // Where the units and the rails' names are, when given.
+    std::optional<TEXT_LOCATION> m_units_location;
+    std::optional<TEXT_LOCATION> m_rail_names_location;
     bool m_in_blocks = false;
     bool m_ended = false;
     bool m_head_read_apart = false;

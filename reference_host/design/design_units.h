@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pe_kv_host {
@@ -39,6 +40,9 @@ struct DESIGN_UNITS
     POWER_UNIT power() const noexcept { return m_power.value_or(ASSUMED_POWER); }
     VOLTAGE_UNIT voltage() const noexcept { return m_voltage.value_or(ASSUMED_VOLTAGE); }
 };
+
+// The names that a design gives some of its rails: a rail kind and its name.
+using RAIL_NAMES = std::vector<std::pair<std::int32_t, std::string>>;
 
 // "W", "mW", "uW", "nW", as designs and reports write them.
 const char* unit_name(POWER_UNIT unit) noexcept;

@@ -29,7 +29,7 @@ std::optional<std::vector<BLOCK_RECORDS>> run_chunk(const DESIGN& chunk, int fir
                            records.back().m_elements.push_back(std::move(record));
                        });
     } catch (FLOW_STOPPED& stopped) {
-        stop.offer(std::move(stopped));
+        stop.keep_if_earlier(std::move(stopped));
     }
     if (!complete || stop.stopped()) {
         return std::nullopt;

@@ -13,7 +13,7 @@ OPERATION operation_of(const FLOW_STOPPED& stopped) noexcept
 
 } // namespace
 
-void EARLIEST_STOP::offer(FLOW_STOPPED stopped)
+void EARLIEST_STOP::keep_if_earlier(FLOW_STOPPED stopped)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_earliest || operation_of(stopped) < operation_of(*m_earliest) ||
@@ -29,7 +29,7 @@ void EARLIEST_STOP::cancel() noexcept
     m_cancelled = true;
 }
 
-bool EARLIEST_STOP::matters(OPERATION operation, int first_id) const
+bool EARLIEST_STOP::could_meet_earlier(OPERATION operation, int first_id) const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancelled) {
@@ -49,7 +49,7 @@ bool EARLIEST_STOP::stopped() const
     return m_earliest.has_value();
 }
 
-std::optional<FLOW_STOPPED> EARLIEST_STOP::take()
+std::optional<FLOW_STOPPED> EARLIEST_STOP::earliest()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     std::optional<FLOW_STOPPED> earliest = std::move(m_earliest);

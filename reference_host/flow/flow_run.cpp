@@ -74,7 +74,7 @@ std::unique_ptr<VEXO_RECORD> vexo_record(const PE& object, const DESIGN_ELEMENT&
 // parent, the block's top level, unless it has one of its own: each of those
 // is looked up once for the block, in `parent_texts`.
 std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN_ELEMENT& element,
-                                                  std::int32_t attribute, SHARED_TEXTS& texts,
+                                                  std::int32_t attribute, RECENT_TEXTS& texts,
                                                   FLOW_RUN::PARENT_TEXTS& parent_texts)
 {
     const PE_BASE* const parent = object.get_parent();
@@ -96,7 +96,7 @@ std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN
 // The toggle rates that the element set, in order, with the attribute node
 // and frequency text of each one's port.
 std::vector<TOGGLE_RATE_RECORD> toggle_rate_records(const PE& object, const DESIGN_ELEMENT& element,
-                                                    SHARED_TEXTS& texts,
+                                                    RECENT_TEXTS& texts,
                                                     FLOW_RUN::PARENT_TEXTS& parent_texts)
 {
     std::vector<TOGGLE_RATE_RECORD> rates;
@@ -152,7 +152,7 @@ FLOW_RUN::~FLOW_RUN()
 bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
 {
     MSG_DEBUG_LOG::clear();
-    if (m_stop != nullptr && !m_stop->matters(OPERATION::CONSTRUCT, m_first_id)) {
+    if (m_stop != nullptr && !m_stop->could_meet_earlier(OPERATION::CONSTRUCT, m_first_id)) {
         return false;
     }
     build_graph();
@@ -232,11 +232,12 @@ void FLOW_RUN::for_each_element(STEP&& step)
     }
 }
 
-// Runs one operation on every element, unless it no longer matters.
+// Runs one operation on every element, unless an error found elsewhere
+// comes before any that it could meet.
 template <class STEP>
 bool FLOW_RUN::phase(OPERATION operation, STEP&& step)
 {
-    if (m_stop != nullptr && !m_stop->matters(operation, m_first_id)) {
+    if (m_stop != nullptr && !m_stop->could_meet_earlier(operation, m_first_id)) {
         return false;
     }
     PROGRESS_METER* const progress = m_options.m_progress;
@@ -339,7 +340,7 @@ void FLOW_RUN::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
         trace(block, element, index, failure);
         state.m_status = ELEMENT_STATUS::INTERNAL_ERROR;
         if (!m_options.m_keep_going) {
-            throw FLOW_STOPPED(record(block, element, index), block.m_instance, block.m_class);
+            throw FLOW_STOPPED(record_kept(block, element, index), block.m_instance, block.m_class);
         }
         return;
     }
@@ -374,10 +375,10 @@ void FLOW_RUN::take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)
     }
 }
 
-// The record of an element: what the design gave it that a report shows,
-// what the flow kept of it, and what the element holds.
-ELEMENT_RECORD FLOW_RUN::record(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                                std::size_t index)
+// The record of an element without asking the element, which may be gone:
+// what the design gave it that a report shows, and what the flow kept of it.
+ELEMENT_RECORD FLOW_RUN::record_kept(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                     std::size_t index)
 {
     FLOW_ELEMENT& state = m_elements[index];
     ELEMENT_RECORD record;
@@ -404,9 +405,10 @@ void FLOW_RUN::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
     std::size_t first = 0;
     for (const DESIGN_BLOCK& block : m_design.m_blocks) {
         m_parent_texts.clear();
-        on_record(block, observed(block, block.m_top_level, first));
+        on_record(block, record_observed(block, block.m_top_level, first));
         for (std::size_t sub_block = 0; sub_block < block.m_sub_blocks.size(); ++sub_block) {
-            on_record(block, observed(block, block.m_sub_blocks[sub_block], first + 1 + sub_block));
+            on_record(block,
+                      record_observed(block, block.m_sub_blocks[sub_block], first + 1 + sub_block));
         }
         for (std::size_t index = first + block.element_count(); index-- > first;) {
             m_elements[index].m_object.reset();
@@ -417,10 +419,11 @@ void FLOW_RUN::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
     m_graph.reset();
 }
 
-ELEMENT_RECORD FLOW_RUN::observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                                  std::size_t index)
+// The kept record with what the live element itself holds.
+ELEMENT_RECORD FLOW_RUN::record_observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                         std::size_t index)
 {
-    ELEMENT_RECORD record = this->record(block, element, index);
+    ELEMENT_RECORD record = record_kept(block, element, index);
     if (const PE* object = m_elements[index].m_object.get()) {
         record.m_top_level_kind = object->get_top_level_type();
         record.m_category = object->get_category();

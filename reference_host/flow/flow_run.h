@@ -14,7 +14,7 @@
 #include "reference_host/flow/element_record.h"
 #include "reference_host/flow/engine_flow.h"
 #include "reference_host/flow/operation.h"
-#include "reference_host/flow/shared_texts.h"
+#include "reference_host/flow/recent_texts.h"
 
 namespace pe_kv_host {
 
@@ -30,8 +30,8 @@ public:
     // top level, by kind.
     using PARENT_TEXTS = std::vector<std::pair<std::int32_t, std::shared_ptr<const std::string>>>;
 
-    // `stop`, when given, is asked before each operation whether it still
-    // matters, and is not otherwise touched.
+    // `stop`, when given, is asked before each operation whether it could
+    // still meet an earlier error, and is not otherwise touched.
     FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options, int first_id = 1,
              const EARLIEST_STOP* stop = nullptr);
     FLOW_RUN(const FLOW_RUN&) = delete;
@@ -75,11 +75,11 @@ private:
     void trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
                INTERNAL_ERROR_RECORD& error);
     static void take_debug_messages(FLOW_ELEMENT& state, OPERATION operation);
-    ELEMENT_RECORD record(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                          std::size_t index);
+    ELEMENT_RECORD record_kept(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                               std::size_t index);
     void hand_over(const ENGINE_FLOW::ON_RECORD& on_record);
-    ELEMENT_RECORD observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                            std::size_t index);
+    ELEMENT_RECORD record_observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                   std::size_t index);
 
     const DESIGN& m_design;
     const ENGINE_FLOW::OPTIONS m_options;
@@ -87,7 +87,7 @@ private:
     const EARLIEST_STOP* const m_stop;
     std::unique_ptr<GRX_MICRO_TNODES_DAG> m_graph;
     std::vector<FLOW_ELEMENT> m_elements;
-    SHARED_TEXTS m_texts;
+    RECENT_TEXTS m_texts;
     // Of the block being handed over.
     PARENT_TEXTS m_parent_texts;
     // Where each element is in the graph.

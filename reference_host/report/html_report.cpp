@@ -154,13 +154,13 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
             : fmt::format("<td class=\"number\" data-v=\"{}\">{}</td>", exact_number(power.m_after),
                           numbers.power(power.m_after));
     output.print("<tr{}><td class=\"number\" data-v=\"{}\">#{}</td><td>{}</td><td>{}</td>"
-                 "<td>{}</td><td class=\"status\">{}</td>"
+                 "<td>{}</td><td>{}</td><td>{}</td><td class=\"status\">{}</td>"
                  "<td class=\"number\" data-v=\"{}\">{}</td>{}<td class=\"error\">{}</td></tr>\n",
                  needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
                  html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START),
-                 element_class_name(row.m_class), html_text(texts(row.m_kind)),
-                 status_text(row.m_status), exact_number(power.m_known_before),
-                 numbers.power(power.m_known_before), after,
+                 element_class_name(row.m_class), html_text(texts(row.m_kind)), role_text(row),
+                 html_text(row.m_name, SHOWN_NAME_LIMIT), status_text(row.m_status),
+                 exact_number(power.m_known_before), numbers.power(power.m_known_before), after,
                  error == nullptr ? std::string() : error_cell(*error));
 }
 
@@ -245,7 +245,7 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& bo
                    "<span id=\"shown-count\" class=\"note\"></span></div>\n"
                    "<div class=\"table-scroll\"><table id=\"element-table\">\n<thead><tr>"
                    "<th class=\"number\" data-type=\"number\">element</th><th>path</th>"
-                   "<th>class</th><th>kind</th><th>status</th>"
+                   "<th>class</th><th>kind</th><th>role</th><th>name</th><th>status</th>"
                    "<th class=\"number\" data-type=\"number\" data-first=\"descending\">before"
                    "</th><th class=\"number\" data-type=\"number\" data-first=\"descending\" "
                    "data-initial>after</th><th>internal error</th></tr></thead>\n<tbody>\n");

@@ -68,6 +68,13 @@ void write_design(JSON_WRITER& json, const REPORT_HEADING& heading)
     }
     json.end_array();
     json.end_object();
+    json.literal_key("rail_names");
+    json.begin_object();
+    for (const auto& [rail, name] : heading.m_rail_names) {
+        json.key(std::to_string(rail));
+        json.value(name);
+    }
+    json.end_object();
     json.end_object();
 }
 

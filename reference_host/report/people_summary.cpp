@@ -185,18 +185,11 @@ std::vector<SUMMARY_NOTE> left_out_notes(const POWER_TOTAL& total)
     return notes;
 }
 
-SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
+// Which rails a table shows: a design may give as many rails as elements,
+// and beyond a screen's worth the highest after the scaling are shown, in
+// rail order, and the others summed on one row.
+std::vector<bool> shown_rails(const std::vector<RAIL_TOTAL>& rails)
 {
-    SUMMARY_TABLE table{"rails", "Dynamic power per rail, before and after the VID-max scaling",
-                        power.columns({{"rail", true}, {"elements", true}})};
-    table.m_empty = "none: no element gives a power";
-    if (model.rail_totals().empty()) {
-        return table;
-    }
-    // A design may give as many rails as elements: beyond a screen's worth
-    // the highest after the scaling are shown, in rail order, and the others
-    // summed on one row.
-    const std::vector<RAIL_TOTAL>& rails = model.rail_totals();
     std::vector<bool> shown(rails.size(), true);
     if (rails.size() > SUMMARY_RAIL_LIMIT) {
         std::vector<std::size_t> order(rails.size());
@@ -213,25 +206,61 @@ SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
             shown[order[at]] = false;
         }
     }
+    return shown;
+}
+
+SUMMARY_TABLE rails_table(const REPORT_MODEL& model, const POWER_COLUMNS& power)
+{
+    // A column of names only where the design names its rails.
+    const RAIL_NAMES& names = model.heading().m_rail_names;
+    std::vector<SUMMARY_COLUMN> naming{{"rail", true}};
+    if (!names.empty()) {
+        naming.emplace_back("name");
+    }
+    naming.emplace_back("elements", true);
+    SUMMARY_TABLE table{"rails", "Dynamic power per rail, before and after the VID-max scaling",
+                        power.columns(std::move(naming))};
+    table.m_empty = "none: no element gives a power";
+    if (model.rail_totals().empty()) {
+        return table;
+    }
+    const std::vector<RAIL_TOTAL>& rails = model.rail_totals();
+    const std::vector<bool> shown = shown_rails(rails);
     POWER_TOTAL others;
     std::size_t other_rails = 0;
     for (std::size_t at = 0; at < rails.size(); ++at) {
+        const RAIL_TOTAL& rail = rails[at];
         if (!shown[at]) {
-            others.add(rails[at].m_power);
+            others.add(rail.m_power);
             ++other_rails;
             continue;
         }
-        table.add_row(power.cells(
-            {std::to_string(rails[at].m_rail), count_text(rails[at].m_power.m_elements)},
-            rails[at].m_power));
+        std::vector<SUMMARY_CELL> cells{std::to_string(rail.m_rail)};
+        if (!names.empty()) {
+            const auto named = std::find_if(names.begin(), names.end(), [&rail](const auto& name) {
+                return name.first == rail.m_rail;
+            });
+            cells.push_back(named != names.end()
+                                ? SUMMARY_CELL::foreign(named->second, SHOWN_NAME_LIMIT)
+                                : SUMMARY_CELL(std::string("-")));
+        }
+        cells.emplace_back(count_text(rail.m_power.m_elements));
+        table.add_row(power.cells(std::move(cells), rail.m_power));
     }
     if (other_rails != 0) {
-        table.add_row(power.cells(
-            {plural(other_rails, "more rail", "more rails"), count_text(others.m_elements)},
-            others));
+        std::vector<SUMMARY_CELL> cells{plural(other_rails, "more rail", "more rails")};
+        if (!names.empty()) {
+            cells.emplace_back(std::string());
+        }
+        cells.emplace_back(count_text(others.m_elements));
+        table.add_row(power.cells(std::move(cells), others));
     }
-    table.add_row(power.cells({std::string("total"), std::string()}, model.total()),
-                  SUMMARY_ROW_KIND::TOTAL);
+    std::vector<SUMMARY_CELL> total{std::string("total")};
+    if (!names.empty()) {
+        total.emplace_back(std::string());
+    }
+    total.emplace_back(std::string());
+    table.add_row(power.cells(std::move(total), model.total()), SUMMARY_ROW_KIND::TOTAL);
     table.m_notes = left_out_notes(model.total());
     if (model.negative_powers() != 0) {
         table.m_notes.push_back(
@@ -275,7 +304,12 @@ SUMMARY_TABLE voltages_table(const REPORT_MODEL& model, int digits)
     if (without_voltage != 0) {
         table.m_columns.emplace_back("without voltage", true);
     }
-    for (const RAIL_TOTAL& rail : model.rail_totals()) {
+    const std::vector<bool> shown = shown_rails(model.rail_totals());
+    for (std::size_t at = 0; at < model.rail_totals().size(); ++at) {
+        if (!shown[at]) {
+            continue;
+        }
+        const RAIL_TOTAL& rail = model.rail_totals()[at];
         const RAIL_VOLTAGES& voltages = rail.m_voltages;
         std::vector<SUMMARY_CELL> cells{
             std::to_string(rail.m_rail), voltage_range(voltages.m_nominal, units.voltage(), digits),
@@ -351,19 +385,35 @@ SUMMARY_TABLE highest_table(const REPORT_MODEL& model, const POWER_COLUMNS& powe
 {
     const std::vector<ELEMENT_ROW>& rows = model.highest_elements();
     const std::size_t shown = std::min(top, rows.size());
-    SUMMARY_TABLE table{
-        "highest",
-        fmt::format("Dynamic power of the {} highest elements{}", shown,
-                    shown < model.element_count() ? fmt::format(" of {}", model.element_count())
-                                                  : std::string()),
-        power.columns({{"element", true}, {"class"}, {"kind"}, {"status"}, {"path"}})};
+    SUMMARY_TABLE table{"highest",
+                        fmt::format("Dynamic power of the {} highest elements{}", shown,
+                                    shown < model.element_count()
+                                        ? fmt::format(" of {}", model.element_count())
+                                        : std::string()),
+                        {}};
+    // A column of names only where an element has one.
+    const bool named = std::any_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(shown),
+                                   [](const ELEMENT_ROW& row) { return !row.m_name.empty(); });
+    std::vector<SUMMARY_COLUMN> naming{{"element", true}, {"class"}, {"kind"}, {"role"}};
+    if (named) {
+        naming.emplace_back("name");
+    }
+    naming.emplace_back("status");
+    naming.emplace_back("path");
+    table.m_columns = power.columns(std::move(naming));
     for (std::size_t rank = 0; rank < shown; ++rank) {
         const ELEMENT_ROW& row = rows[rank];
-        table.add_row(power.element_cells(
-            {fmt::format("#{}", row.m_id), std::string(element_class_name(row.m_class)),
-             SUMMARY_CELL::foreign(texts(row.m_kind)), std::string(status_text(row.m_status)),
-             SUMMARY_CELL::path(row.m_path)},
-            row.m_power));
+        std::vector<SUMMARY_CELL> cells{
+            fmt::format("#{}", row.m_id), std::string(element_class_name(row.m_class)),
+            SUMMARY_CELL::foreign(texts(row.m_kind)), std::string(role_text(row))};
+        if (named) {
+            cells.push_back(row.m_name.empty()
+                                ? SUMMARY_CELL(std::string("-"))
+                                : SUMMARY_CELL::foreign(row.m_name, SHOWN_NAME_LIMIT));
+        }
+        cells.emplace_back(status_text(row.m_status));
+        cells.push_back(SUMMARY_CELL::path(row.m_path));
+        table.add_row(power.element_cells(std::move(cells), row.m_power));
     }
     return table;
 }

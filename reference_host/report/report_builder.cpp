@@ -337,7 +337,8 @@ REPORT_MODEL report_run(const ENGINE_FLOW& flow, const DESIGN& design, std::stri
 {
     REPORT_BUILDER builder(options);
     builder.set_heading(
-        REPORT_HEADING{std::move(design_file), design.m_description, design.m_units});
+        REPORT_HEADING{std::move(design_file), design.m_description, design.m_units, WHAT_IF(),
+                       design.m_rail_names});
     const DESIGN_BLOCK* current = nullptr;
     flow.run(design, [&](const DESIGN_BLOCK& block, ELEMENT_RECORD record) {
         if (&block != current) {

@@ -91,7 +91,28 @@ ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element)
     row.m_is_top_level = element.m_is_top_level;
     row.m_status = element.m_status;
     row.m_power = power_of(element);
+    if (element.m_vexo) {
+        for (const auto* entries :
+             {&element.m_vexo->m_element_entries, &element.m_vexo->m_base_entries}) {
+            const auto found =
+                std::find_if(entries->begin(), entries->end(),
+                             [](const auto& entry) { return entry.first == "pe_name"; });
+            if (found != entries->end()) {
+                row.m_name = found->second;
+                break;
+            }
+        }
+    }
     return row;
+}
+
+const char* role_text(const ELEMENT_ROW& row) noexcept
+{
+    if (row.m_is_top_level) {
+        return "top level";
+    }
+    return row.m_kind == element_class_info(row.m_class).m_report_kind ? "report sub-block"
+                                                                       : "sub-block";
 }
 
 const char* factor_reason_text(FACTOR_REASON reason) noexcept

@@ -154,9 +154,17 @@ struct ELEMENT_ROW
     std::int32_t m_kind = 0;
     bool m_is_top_level = false;
     ELEMENT_STATUS m_status = ELEMENT_STATUS::OK;
+    // Its "pe_name" among the report entries, as the element or else the
+    // engine's part wrote it; empty: none.
+    std::string m_name;
     // Over its rails.
     POWER_TOTAL m_power;
 };
+
+// What an element is to its block, as a report for people names it: "top
+// level", "report sub-block" (the sub-block kind of its class that carries
+// the report entries), "sub-block".
+const char* role_text(const ELEMENT_ROW& row) noexcept;
 
 // The internal errors that one check reported, however many elements.
 struct ERROR_GROUP
@@ -180,6 +188,8 @@ struct REPORT_HEADING
     DESIGN_UNITS m_units;
     // The voltages that the command line set in place of the design's.
     WHAT_IF m_what_if = {};
+    // The names that the design gives its rails; by default none.
+    RAIL_NAMES m_rail_names = {};
 };
 
 // A status as a report for people names it: "ok", "internal error",

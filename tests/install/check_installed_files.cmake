@@ -20,6 +20,7 @@ foreach(file
         ${DOCDIR}/report-format.md
         ${DOCDIR}/compare.md
         ${DOCDIR}/report-example.png
+        ${DOCDIR}/report-100k.png
         ${DOCDIR}/examples/design.json
         ${DATADIR}/pe_kv/design.schema.json
         ${DATADIR}/pe_kv/report.schema.json

@@ -102,6 +102,15 @@ def main(host, design):
         if befores[element["id"]] != 0:
             check(" 0 W " not in line.group(0),
                   f"text: #{element['id']} shows no before: {line.group(0)!r}")
+    # The design names one rail: every format for people shows it beside
+    # the rail, and the JSON reports keep it.
+    check(re.search(r"^ +3036 +VCC_NEAR_LIMIT ", text, re.M) is not None,
+          "text: rail 3036 without its name")
+    check(">VCC_NEAR_LIMIT<" in page, "HTML: rail 3036 without its name")
+    check(report_json["design"]["rail_names"] == {"3036": "VCC_NEAR_LIMIT"},
+          f"JSON: rail names {report_json['design']['rail_names']}")
+    check(json.loads(texts["summary"])["design"]["rail_names"] == {"3036": "VCC_NEAR_LIMIT"},
+          "summary: no rail names")
     check("1 power is below zero" in text, "text: the negative power is not flagged")
     check("1 power is below zero" in page, "HTML: the negative power is not flagged")
 

@@ -591,7 +591,7 @@ TEST_F(ReferenceHostCli, HelpFitsTheTerminalAndListsTheExitStatuses)
     EXPECT_THAT(help.m_stdout, HasSubstr("\n  --keep-going  "));
     const RUN version = run({"--version"});
     EXPECT_EQ(version.m_status, 0);
-    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 2, report format 3\n"));
+    EXPECT_THAT(version.m_stdout, HasSubstr("\ndesign format 3, report format 3\n"));
 }
 
 TEST_F(ReferenceHostCli, TheFirstInternalErrorStopsTheRunWithStatus3AndNoReport)

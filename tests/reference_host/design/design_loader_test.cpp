@@ -181,6 +181,17 @@ TEST(DesignLoader, KeepsTheDescriptionAndTheUnitsWhereverTheDocumentGivesThem)
     EXPECT_EQ(assumed.m_units.voltage(), VOLTAGE_UNIT::MV);
 }
 
+// Names for some rails, in format version 3, before or after the blocks;
+// none by default.
+TEST(DesignLoader, KeepsTheRailNamesThatTheDesignGives)
+{
+    const DESIGN named = parse(R"({"format_version": 3, "blocks": [],
+                                   "rail_names": {"3030": "VCC_HSSI", "-4": "VNEG"}})");
+    const RAIL_NAMES expected{{3030, "VCC_HSSI"}, {-4, "VNEG"}};
+    EXPECT_EQ(named.m_rail_names, expected);
+    EXPECT_TRUE(parse(R"({"format_version": 3, "blocks": []})").m_rail_names.empty());
+}
+
 TEST(DesignLoader, BracketsAndQuotesInsideTextsAreText)
 {
     const DESIGN design = parse(R"({"format_version": 1, "blocks": [
@@ -450,10 +461,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "missing required field \"format_version\""},
         BAD_INPUT{"no_blocks", "{\"format_version\": 1}", "", 1,
                   "missing required field \"blocks\""},
-        BAD_INPUT{"version_3", "{\"format_version\": 3, \"blocks\": []}", "/format_version", 1,
-                  "unsupported format version 3: expected 1 to 2"},
+        BAD_INPUT{"version_4", "{\"format_version\": 4, \"blocks\": []}", "/format_version", 1,
+                  "unsupported format version 4: expected 1 to 3"},
         BAD_INPUT{"version_0", "{\"format_version\": 0, \"blocks\": []}", "/format_version", 1,
-                  "unsupported format version 0: expected 1 to 2"},
+                  "unsupported format version 0: expected 1 to 3"},
         BAD_INPUT{"units_in_version_1",
                   "{\"format_version\": 1, \"units\": {\"power\": \"W\"}, \"blocks\": []}",
                   "/units", 1, "\"units\" needs format version 2; the file gives 1"},
@@ -464,6 +475,15 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"units_after_the_blocks_in_version_1",
                   "{\"format_version\": 1, \"blocks\": [],\n \"units\": {\"power\": \"W\"}}",
                   "/units", 2, "\"units\" needs format version 2; the file gives 1"},
+        BAD_INPUT{"rail_names_in_version_2",
+                  "{\"format_version\": 2, \"rail_names\": {\"3030\": \"V\"}, \"blocks\": []}",
+                  "/rail_names", 1, "\"rail_names\" needs format version 3; the file gives 2"},
+        BAD_INPUT{"rail_name_of_no_rail",
+                  "{\"format_version\": 3, \"rail_names\": {\"VCC\": \"V\"}, \"blocks\": []}",
+                  "/rail_names/VCC", 1, "expected "},
+        BAD_INPUT{"rail_name_not_a_text",
+                  "{\"format_version\": 3, \"rail_names\": {\"3030\": 1}, \"blocks\": []}",
+                  "/rail_names/3030", 1, "expected "},
         BAD_INPUT{"units_without_a_version", "{\"units\": {\"power\": \"W\"}, \"blocks\": []}", "",
                   1, "missing required field \"format_version\""},
         BAD_INPUT{"unknown_power_unit",
@@ -481,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/units", 1, "expected the units, an object, found a string"},
         BAD_INPUT{"unknown_root_field", "{\"format_version\": 1, \"block\": []}", "/block", 1,
                   "unknown field \"block\" (did you mean \"blocks\"?); expected one of: "
-                  "format_version, blocks, description, units"},
+                  "format_version, blocks, description, units, rail_names"},
         BAD_INPUT{"misspelt_block_field",
                   HEAD + "{\"instance\": \"a\",\n\"top_level_knd\": 8292}]}",
                   "/blocks/0/top_level_knd", 2,
@@ -598,8 +618,8 @@ INSTANTIATE_TEST_SUITE_P(
         // place, and without it the blocks are read no further.
         // A version after the blocks is read first, and fails first.
         BAD_INPUT{"blocks_first_of_an_unsupported_version",
-                  "{\"blocks\": [{\"x\": 1}],\n \"format_version\": 3}", "/format_version", 2,
-                  "unsupported format version 3"},
+                  "{\"blocks\": [{\"x\": 1}],\n \"format_version\": 4}", "/format_version", 2,
+                  "unsupported format version 4"},
         // Read first, it leaves the blocks' faults where they are.
         BAD_INPUT{"version_after_blocks_and_description",
                   "{\"description\": \"d\",\n\"blocks\": [{\"instance\": \"a\", "

@@ -1,10 +1,10 @@
-#include "reference_host/flow/shared_texts.h"
+#include "reference_host/flow/recent_texts.h"
 
 #include <utility>
 
 namespace pe_kv_host {
 
-std::shared_ptr<const std::string> SHARED_TEXTS::operator()(std::string text)
+std::shared_ptr<const std::string> RECENT_TEXTS::operator()(std::string text)
 {
     for (const std::shared_ptr<const std::string>& known : m_recent) {
         if (*known == text) {

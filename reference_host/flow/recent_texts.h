@@ -9,7 +9,7 @@ namespace pe_kv_host {
 
 // The texts that many elements read, each held once: a design has millions
 // of ports and a few clock frequencies. It remembers the last few texts met.
-class SHARED_TEXTS
+class RECENT_TEXTS
 {
 public:
     std::shared_ptr<const std::string> operator()(std::string text);
