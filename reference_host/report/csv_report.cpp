@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::string_view COLUMNS = "id,block,instance_path,class,role,kind,kind_text,status,"
                                      "rail,state,before,after,factor,unit,design_place,"
-                                     "design_inputs";
+                                     "design_inputs,reason,nominal_voltage,vid_max_voltage";
 
 } // namespace
 

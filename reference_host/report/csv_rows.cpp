@@ -179,7 +179,7 @@ void CSV_ROWS::block(const BLOCK_RECORDS& block)
             if (element.m_power.empty()) {
                 m_output.write(",,,,,");
                 design_fields(element);
-                m_output.write("\r\n");
+                m_output.write(",,,\r\n");
                 continue;
             }
             const POWER_RECORD& power = element.m_power[row];
@@ -198,6 +198,18 @@ void CSV_ROWS::block(const BLOCK_RECORDS& block)
             m_output.put(',');
             m_output.write(m_power_unit);
             design_fields(element);
+            m_output.put(',');
+            if (const char* reason = factor_reason_name(factor_reason(power))) {
+                m_output.write(reason);
+            }
+            m_output.put(',');
+            if (power.m_supplied) {
+                m_output.print_compiled(16, FMT_COMPILE("{}"), power.m_nominal);
+            }
+            m_output.put(',');
+            if (power.m_vid_bin) {
+                m_output.print_compiled(16, FMT_COMPILE("{}"), power.m_vid_max);
+            }
             m_output.write("\r\n");
         }
     }

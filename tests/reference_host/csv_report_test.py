@@ -22,7 +22,8 @@ import tempfile
 import validate_json
 
 COLUMNS = ["id", "block", "instance_path", "class", "role", "kind", "kind_text", "status",
-           "rail", "state", "before", "after", "factor", "unit", "design_place", "design_inputs"]
+           "rail", "state", "before", "after", "factor", "unit", "design_place", "design_inputs",
+           "reason", "nominal_voltage", "vid_max_voltage"]
 
 
 def check_schema(report):
@@ -104,10 +105,14 @@ def main(host, status, design, options):
         place = "" if error is None else "line {line}, column {column}, {pointer}".format(
             **error["design"])
         if not element["power"]:
-            expected.append(common + [""] * 6 + [place])
+            expected.append(common + [""] * 6 + [place, "", "", "", ""])
         for power in element["power"]:
+            as_cell = lambda value: "" if value is None else str(value)
             expected.append(common + [str(power["rail"]), power["state"], power["before"],
-                                      power["after"], power["factor"], "", place])
+                                      power["after"], power["factor"], "", place, "",
+                                      as_cell(power["reason"]),
+                                      as_cell(power["nominal_voltage"]),
+                                      as_cell(power["vid_max_voltage"])])
     if len(rows) - 1 != len(expected):
         fail(f"{len(rows) - 1} rows, {len(expected)} power entries in the JSON report")
     for line, (row, wanted) in enumerate(zip(rows[1:], expected), start=2):
@@ -122,6 +127,8 @@ def main(host, status, design, options):
             fail(f"line {line}: {row[:10]}, expected {wanted[:10]}")
         if row[14] != wanted[14]:
             fail(f"line {line}: design place {row[14]!r}, the JSON report {wanted[14]!r}")
+        if row[16:] != wanted[16:]:
+            fail(f"line {line}: reason and voltages {row[16:]}, the JSON report {wanted[16:]}")
         if wanted[8] == "":
             if row[10:14] != [""] * 4:
                 fail(f"line {line}: an element without power has numbers: {row[10:]}")

@@ -1,10 +1,11 @@
 # Runs pe-kv-host on DESIGN with the options in ARGS, expects the exit status
 # STATUS, and compares the report with the golden file GOLDEN, whose name
-# ends in the format's (.json, .txt, .csv, .html). With the environment
-# variable PE_KV_UPDATE_GOLDEN=1 it writes the golden file instead, for a
-# deliberate change of the report. The design is named as a user in its
-# folder names it, and the program's version is "@version" in the golden
-# file, so that neither the checkout's place nor a release changes it. With
+# ends in the format's name (.json, .csv, .html; .txt for the text report).
+# With the environment variable PE_KV_UPDATE_GOLDEN=1 it writes the golden
+# file instead, for a deliberate change of the report. The design is named
+# as a user in its folder names it, and the program's version is "@version"
+# in the golden file, so that neither the checkout's place nor a release
+# changes it. With
 # -DVALIDATE="python3;validate_json.py;SCHEMA", a JSON report is validated
 # against its schema too.
 #
@@ -200,13 +201,11 @@ execute_process(
 if(NOT status STREQUAL STATUS)
     message(FATAL_ERROR "exit status ${status}, expected ${STATUS}:\n${errors}")
 endif()
-if(GOLDEN MATCHES "\\.json$")
-    set(format json)
-elseif(GOLDEN MATCHES "\\.csv$")
-    set(format csv)
-elseif(GOLDEN MATCHES "\\.html$")
-    set(format html)
-else()
+# The format is the golden file's extension, but for the text report's
+# ".txt": a new format needs no line here.
+get_filename_component(format "${GOLDEN}" LAST_EXT)
+string(SUBSTRING "${format}" 1 -1 format)
+if(format STREQUAL "txt")
     set(format text)
 endif()
 if(format STREQUAL "json" AND DEFINED VALIDATE)

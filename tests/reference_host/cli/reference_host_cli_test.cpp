@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "reference_host/report/report_format.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temporary_folder.h"
 
@@ -722,7 +723,7 @@ TEST_F(ReferenceHostCli, AnOverflowedScalingIsStatus4InEveryFormatAndAnInternalE
         std::string json = OVERFLOWING_DESIGN;
         json.replace(json.find("KIND"), 4, test_case.m_kind);
         const std::string path = design(json);
-        for (const char* format : {"text", "json", "csv", "html"}) {
+        for (const std::string& format : pe_kv_host::report_format_names()) {
             SCOPED_TRACE(testing::Message() << test_case.m_kind << " " << format);
             const fs::path output = m_folder / "report";
             std::vector<std::string> arguments{path, "--format", format, "--output",

@@ -181,6 +181,21 @@ TEST(DesignLoader, KeepsTheDescriptionAndTheUnitsWhereverTheDocumentGivesThem)
     EXPECT_EQ(assumed.m_units.voltage(), VOLTAGE_UNIT::MV);
 }
 
+TEST(DesignLoader, LongInstancePathsThatDifferAreEachTheirOwn)
+{
+    // Near paths of every length around the one beyond which a path is kept
+    // by its digest, differing in their last byte or in their length.
+    std::string blocks;
+    for (const std::size_t length : {255, 256, 257, 1000, 1001}) {
+        for (const char last : {'a', 'b'}) {
+            blocks += std::string(blocks.empty() ? "" : ", ") + R"({"instance": ")" +
+                      std::string(length - 1, 'p') + last + R"(", "top_level_kind": 8809})";
+        }
+    }
+    const DESIGN design = parse(R"({"format_version": 1, "blocks": [)" + blocks + "]}");
+    EXPECT_EQ(design.m_blocks.size(), 10U);
+}
+
 // Names for some rails, in format version 3, before or after the blocks;
 // none by default.
 TEST(DesignLoader, KeepsTheRailNamesThatTheDesignGives)
@@ -543,6 +558,13 @@ INSTANTIATE_TEST_SUITE_P(
                   HEAD + "{\"instance\": \"a\", \"top_level_kind\": 8292},\n"
                          "{\"instance\": \"a\", \"top_level_kind\": 8809}]}",
                   "/blocks/1/instance", 2, "duplicate instance \"a\""},
+        // A path too long to be kept whole is still told apart from others.
+        BAD_INPUT{"duplicate_long_instance",
+                  HEAD + "{\"instance\": \"" + std::string(300, 'p') +
+                      "\", \"top_level_kind\": 8292},\n"
+                      "{\"instance\": \"" +
+                      std::string(300, 'p') + "\", \"top_level_kind\": 8809}]}",
+                  "/blocks/1/instance", 2, "duplicate instance \"pppp"},
         BAD_INPUT{"sub_block_without_kind", one_block("\"sub_blocks\": [{}]"),
                   "/blocks/0/sub_blocks/0", 1, "missing required field \"kind\""},
         BAD_INPUT{"kind_on_top_level", one_block("\"top_level\": {\"kind\": 8292}"),

@@ -22,8 +22,17 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr REPORT_FORMAT FORMATS[] = {REPORT_FORMAT::TEXT, REPORT_FORMAT::JSON, REPORT_FORMAT::CSV,
-                                     REPORT_FORMAT::HTML};
+// Every format, from the program's own table.
+std::vector<REPORT_FORMAT> every_format()
+{
+    std::vector<REPORT_FORMAT> formats;
+    for (const std::string& name : report_format_names()) {
+        formats.push_back(*report_format_from_name(name));
+    }
+    return formats;
+}
+
+const std::vector<REPORT_FORMAT> FORMATS = every_format();
 
 // Three blocks: one with an element that fails in annotate_toggle_rate,
 // whose power is then never scaled, and one whose power overflows in the
@@ -163,9 +172,9 @@ TEST(ReportWriters, EveryFormatTellsAnOverflowFromAPowerLeftOut)
     EXPECT_THAT(text, HasSubstr("3030  1.500e305 W  overflow       -  -\n"));
 
     const std::string csv = report(REPORT_FORMAT::CSV);
-    EXPECT_THAT(csv, HasSubstr(",3030,overflow,1.5e+308,,,mW,,\r\n"));
+    EXPECT_THAT(csv, HasSubstr(",3030,overflow,1.5e+308,,,mW,,,,800,900\r\n"));
     EXPECT_THAT(csv, HasSubstr(",3030,not_scaled,4,,,mW,\"line 6, column 21, "
-                               "/blocks/0/sub_blocks/1\",\r\n"));
+                               "/blocks/0/sub_blocks/1\",,,800,900\r\n"));
 
     const std::string html = report(REPORT_FORMAT::HTML);
     EXPECT_THAT(html, HasSubstr("The sums leave out 1 power whose scaling overflowed"));
