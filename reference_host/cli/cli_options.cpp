@@ -170,6 +170,12 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                MAX_JOBS))
         ->type_name("N")
         ->transform(integer_from_to(1, MAX_JOBS));
+    app.add_option("--max-errors", options.m_max_errors,
+                   "Show the first N errors of a design that has several, in the file's order, "
+                   "then how many more it has (N from 0, all of them, to 2147483647; default "
+                   "20)")
+        ->type_name("N")
+        ->transform(integer_from_to(0, std::numeric_limits<int>::max()));
     app.add_flag("--timings", options.m_timings,
                  "Show the time and peak memory of the run (reading the design, the flow and "
                  "the report's elements, as they stream) and of the report's end on standard "

@@ -24,6 +24,8 @@ struct CLI_OPTIONS
     // The chunks of the design run at once; 0: one for each processor that
     // the program may run on.
     int m_jobs = 0;
+    // The design errors shown before the count of the rest; 0: all.
+    int m_max_errors = 20;
     REPORT_OPTIONS m_report;
     // The voltages to run with in place of the design's.
     VOLTAGE_OVERRIDES m_overrides;

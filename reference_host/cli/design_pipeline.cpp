@@ -18,6 +18,7 @@
 #include "reference_host/cli/out_of_memory.h"
 #include "reference_host/design/block_text_reader.h"
 #include "reference_host/design/design_error.h"
+#include "reference_host/design/design_errors.h"
 #include "reference_host/design/design_file.h"
 #include "reference_host/design/design_instances.h"
 #include "reference_host/flow/chunk_run.h"
@@ -40,9 +41,10 @@ struct CHUNK
     std::vector<BLOCK_TEXT> m_texts;
     // A design error that the file gives after these blocks.
     std::exception_ptr m_cut_error;
-    // The blocks read, up to the first that fails, and why it fails.
+    // The blocks read, and the errors of those that fail, by their place
+    // among the texts.
     DESIGN m_design;
-    std::exception_ptr m_read_error;
+    std::vector<std::pair<std::size_t, DESIGN_ERROR>> m_read_errors;
     // The engine's number of the chunk's first element.
     int m_first_id = 1;
     std::size_t m_element_count = 0;
@@ -116,6 +118,8 @@ public:
     // Once the pipeline is over, on the calling thread.
     void ended() noexcept { take_over(&m_ended); }
     EARLIEST_STOP& stop() noexcept { return m_stop; }
+    // The design errors, in the file's order, once the pipeline is over.
+    void throw_design_errors();
 
 private:
     // A step of a stage on `chunk`, after the step before for a serial stage
@@ -133,6 +137,14 @@ private:
     tbb::enumerable_thread_specific<BLOCK_TEXT_READER> m_readers;
     DESIGN_INSTANCES m_instances;
     CHUNKS_IN_FLIGHT m_in_flight;
+    // Keeps a design error in the file's order, in the number stage.
+    void add_design_error(DESIGN_ERROR error);
+    // The design errors kept, up to the options' m_max_errors, and how many
+    // more; once the design has one, no chunk runs.
+    std::vector<DESIGN_ERROR> m_design_errors;
+    std::size_t m_more_design_errors = 0;
+    bool m_rest_unread = false;
+    std::atomic<bool> m_design_failed{false};
     bool m_cut_all = false;
     int m_next_id = 1;
     // What any step did, for the calling thread once the pipeline is over;
@@ -200,12 +212,12 @@ CHUNK* PIPELINE_RUN::read(CHUNK* chunk)
     step(READING_THE_DESIGN, chunk, nullptr, [&] {
         BLOCK_TEXT_READER& reader = m_readers.local();
         chunk->m_design.m_blocks.reserve(chunk->m_texts.size());
-        for (const BLOCK_TEXT& text : chunk->m_texts) {
+        // Every block is read, so that each error of the design is found.
+        for (std::size_t index = 0; index < chunk->m_texts.size(); ++index) {
             try {
-                chunk->m_design.m_blocks.push_back(reader.read(text));
-            } catch (const DESIGN_ERROR&) {
-                chunk->m_read_error = std::current_exception();
-                break;
+                chunk->m_design.m_blocks.push_back(reader.read(chunk->m_texts[index]));
+            } catch (const DESIGN_ERROR& error) {
+                chunk->m_read_errors.emplace_back(index, error);
             }
         }
     });
@@ -216,18 +228,37 @@ CHUNK* PIPELINE_RUN::number(CHUNK* chunk)
 {
     step(READING_THE_DESIGN, chunk, &m_numbered_in_turn, [&] {
         std::vector<DESIGN_BLOCK>& blocks = chunk->m_design.m_blocks;
-        for (std::size_t index = 0; index < blocks.size(); ++index) {
-            m_instances.add(blocks[index], chunk->m_texts[index]);
-            if (m_options.m_on_block) {
-                m_options.m_on_block(blocks[index]);
+        auto read_error = chunk->m_read_errors.begin();
+        std::size_t block = 0;
+        for (std::size_t index = 0; index < chunk->m_texts.size(); ++index) {
+            if (read_error != chunk->m_read_errors.end() && read_error->first == index) {
+                add_design_error(std::move(read_error->second));
+                ++read_error;
+                continue;
             }
-            chunk->m_element_count += blocks[index].element_count();
-        }
-        if (chunk->m_read_error) {
-            std::rethrow_exception(chunk->m_read_error);
+            try {
+                m_instances.add(blocks[block], chunk->m_texts[index]);
+            } catch (const DESIGN_ERROR& error) {
+                add_design_error(error);
+            }
+            if (m_options.m_on_block) {
+                m_options.m_on_block(blocks[block]);
+            }
+            chunk->m_element_count += blocks[block].element_count();
+            ++block;
         }
         if (chunk->m_cut_error) {
-            std::rethrow_exception(chunk->m_cut_error);
+            try {
+                std::rethrow_exception(chunk->m_cut_error);
+            } catch (const DESIGN_ERROR& error) {
+                add_design_error(error);
+                m_rest_unread = true;
+            }
+        }
+        // A design with an error has no report: its blocks need not run.
+        if (m_design_failed.load(std::memory_order_relaxed)) {
+            chunk->m_design = DESIGN();
+            chunk->m_element_count = 0;
         }
         chunk->m_texts.clear();
         chunk->m_texts.shrink_to_fit();
@@ -237,9 +268,29 @@ CHUNK* PIPELINE_RUN::number(CHUNK* chunk)
     return chunk;
 }
 
+void PIPELINE_RUN::add_design_error(DESIGN_ERROR error)
+{
+    m_design_failed.store(true, std::memory_order_relaxed);
+    if (m_options.m_max_errors == 0 || m_design_errors.size() < m_options.m_max_errors) {
+        m_design_errors.push_back(std::move(error));
+    } else {
+        ++m_more_design_errors;
+    }
+}
+
+void PIPELINE_RUN::throw_design_errors()
+{
+    if (!m_design_errors.empty()) {
+        throw DESIGN_ERRORS(std::move(m_design_errors), m_more_design_errors, m_rest_unread);
+    }
+}
+
 CHUNK* PIPELINE_RUN::run_and_lay_out(CHUNK* chunk)
 {
     step(RUNNING_THE_FLOW, chunk, nullptr, [&] {
+        if (m_design_failed.load(std::memory_order_relaxed)) {
+            return;
+        }
         chunk->m_records =
             run_chunk(chunk->m_design, chunk->m_first_id, m_options.m_keep_going, m_stop);
         // The design's data goes as soon as its blocks have run.
@@ -331,6 +382,7 @@ void DESIGN_PIPELINE::run(DESIGN_FILE& design, const REPORT_WRITER& writer, REPO
     }
     run.ended();
     PIPELINE_RUN::s_running.store(nullptr, std::memory_order_release);
+    run.throw_design_errors();
     if (std::optional<FLOW_STOPPED> stopped = run.stop().earliest()) {
         throw std::move(*stopped);
     }

@@ -42,6 +42,10 @@ public:
         // design has been read to its end, so that a design error anywhere
         // comes first.
         bool m_keep_going = false;
+        // The design errors that a design with some reports, in the file's
+        // order, before it counts the rest: DESIGN_ERRORS, thrown once the
+        // design has been read to its end. 0: every one.
+        std::size_t m_max_errors = 20;
         PIPELINE_PLAN m_plan;
         std::size_t m_chunk_bytes = DEFAULT_CHUNK_BYTES;
         // What a chunk's report text holds in memory before it goes on in a

@@ -59,20 +59,22 @@ std::size_t free_address_space() noexcept
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return 0;
     }
+    const std::size_t limit_bytes = static_cast<std::size_t>(limit.rlim_cur);
     // The first number of the process's own statm: its address space now, in
-    // pages.
+    // pages. When it cannot be read (a limit tight enough that opening it
+    // fails), the limit itself is the room, which still plans fewer threads
+    // than no limit would.
     std::FILE* const statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr) {
-        return 0;
+        return limit_bytes;
     }
     unsigned long pages = 0;
     const bool read = std::fscanf(statm, "%lu", &pages) == 1;
     std::fclose(statm);
     if (!read) {
-        return 0;
+        return limit_bytes;
     }
     const std::size_t used = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t limit_bytes = static_cast<std::size_t>(limit.rlim_cur);
     return limit_bytes > used ? limit_bytes - used : 1;
 }
 

@@ -23,8 +23,8 @@ unsigned processors_available() noexcept;
 // the room left under the limit, none when there is no limit.
 PIPELINE_PLAN plan_pipeline(unsigned jobs, unsigned processors, std::size_t free_space);
 
-// The room left in this process's address space under its limit; 0 when it
-// has no limit, or the room cannot be told.
+// The room left in this process's address space under its limit, the limit
+// itself when what the process takes cannot be told; 0 when it has no limit.
 std::size_t free_address_space() noexcept;
 
 } // namespace pe_kv_host

@@ -26,6 +26,7 @@
 #include "reference_host/cli/report_destination.h"
 #include "reference_host/cli/standard_streams.h"
 #include "reference_host/design/design_error.h"
+#include "reference_host/design/design_errors.h"
 #include "reference_host/design/voltage_what_if.h"
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
@@ -68,6 +69,28 @@ void print_stopped(const FLOW_STOPPED& stopped, const std::string& design_file)
                      without_controls(error.m_element_pointer));
     for (const DESIGN_INPUT& input : error.m_inputs) {
         print_diagnostic(stderr, "  reading: {}\n", without_controls(design_input_text(input)));
+    }
+}
+
+// Each design error in the file's order, then what was left unsaid.
+void print_design_errors(const DESIGN_ERRORS& errors, int max_errors)
+{
+    for (const DESIGN_ERROR& error : errors.errors()) {
+        print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, error.what());
+    }
+    if (errors.more() > 0) {
+        print_diagnostic(stderr,
+                         "{}: {} more design error{} after these {} (--max-errors 0 shows "
+                         "every one)\n",
+                         PROGRAM, errors.more(), errors.more() == 1 ? "" : "s", max_errors);
+    }
+    // After the errors before it; alone, an error that ends the reading
+    // says so itself.
+    if (errors.rest_unread() && errors.errors().size() + errors.more() > 1) {
+        print_diagnostic(stderr,
+                         "{}: the rest of the design was not read: the last error leaves its "
+                         "structure unknown\n",
+                         PROGRAM);
     }
 }
 
@@ -146,8 +169,8 @@ int run(const CLI_OPTIONS& options)
                          named ? readable_text(*options.m_output) : std::string(), PROGRAM);
         return EXIT_STATUS_BAD_INPUT;
     }
-    REPORT_DESTINATION destination = in_phase(
-        OPENING_THE_OUTPUT, [&] { return REPORT_DESTINATION(options.m_output, output); });
+    REPORT_DESTINATION destination =
+        in_phase(OPENING_THE_OUTPUT, [&] { return REPORT_DESTINATION(options.m_output, output); });
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     const PIPELINE_PLAN plan =
         plan_pipeline(options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs) : 0,
@@ -178,6 +201,7 @@ int run(const CLI_OPTIONS& options)
         });
         DESIGN_PIPELINE::OPTIONS pipeline;
         pipeline.m_keep_going = options.m_keep_going;
+        pipeline.m_max_errors = static_cast<std::size_t>(options.m_max_errors);
         pipeline.m_plan = plan;
         pipeline.m_progress = &progress;
         if (!options.m_overrides.empty()) {
@@ -193,6 +217,10 @@ int run(const CLI_OPTIONS& options)
         if (what_if) {
             what_if->check_rails_used();
         }
+    } catch (const DESIGN_ERRORS& errors) {
+        progress.finish();
+        print_design_errors(errors, options.m_max_errors);
+        return EXIT_STATUS_BAD_INPUT;
     } catch (const DESIGN_ERROR& error) {
         progress.finish();
         print_diagnostic(stderr, "{}: error: {}\n", PROGRAM, error.what());

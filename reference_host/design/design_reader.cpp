@@ -1,6 +1,8 @@
 #include "reference_host/design/design_reader.h"
 
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -97,16 +99,34 @@ RAIL_NAMES read_rail_names(JSON_VALUE value)
 
 } // namespace
 
-DESIGN_READER::DESIGN_READER(JSON_INPUT& input, std::string file_name, std::size_t window)
-    : m_stream(input, DOCUMENT_FIELDS.expected(), window), m_file_name(std::move(file_name)),
+DESIGN_READER::DESIGN_READER(JSON_INPUT& input, std::string file_name, std::size_t window,
+                             std::size_t held)
+    : m_input(input), m_window(window), m_held_limit(held), m_file_name(std::move(file_name)),
       m_blocks(m_file_name, m_blocks_key), m_instances(m_file_name, m_blocks_key)
-{}
+{
+    m_stream.emplace(input, DOCUMENT_FIELDS.expected(), window);
+}
 
 void DESIGN_READER::read_head()
 {
     try {
         if (!m_in_blocks && !m_ended) {
             m_ended = !read_members();
+        }
+        // Blocks that came before the version wait for it: the rest of the
+        // document is read, its blocks cut out and held.
+        while (m_holding) {
+            if (m_in_blocks) {
+                if (std::optional<JSON_VALUE> block = m_stream->next_element()) {
+                    hold(cut_block(*block));
+                    continue;
+                }
+                m_in_blocks = false;
+            }
+            if (!read_members()) {
+                m_ended = true;
+                m_holding = false;
+            }
         }
     } catch (const JSON_ERROR& error) {
         throw DESIGN_ERROR(m_file_name, error);
@@ -135,9 +155,14 @@ std::optional<DESIGN_BLOCK> DESIGN_READER::next_block()
 
 std::optional<BLOCK_TEXT> DESIGN_READER::cut_next_block()
 {
+    if (!m_held.empty()) {
+        BLOCK_TEXT text = std::move(m_held.front());
+        m_held.pop_front();
+        return text;
+    }
     while (!m_ended) {
         if (m_in_blocks) {
-            if (std::optional<JSON_VALUE> block = m_stream.next_element()) {
+            if (std::optional<JSON_VALUE> block = m_stream->next_element()) {
                 return cut_block(*block);
             }
             m_in_blocks = false;
@@ -155,7 +180,7 @@ BLOCK_TEXT DESIGN_READER::cut_block(JSON_VALUE value)
         text = value.object_text();
         if (text) {
             return BLOCK_TEXT{simdjson::padded_string(text->data(), text->size()),
-                              m_stream.element_location(text->data()), index};
+                              m_stream->element_location(text->data()), index};
         }
     }
     // What is not an object, or not a whole one, fails as the read of a
@@ -164,81 +189,136 @@ BLOCK_TEXT DESIGN_READER::cut_block(JSON_VALUE value)
     throw std::logic_error("a block read in place that its text could not be cut from");
 }
 
+bool DESIGN_READER::head_known() const noexcept
+{
+    return m_format_version &&
+           (*m_format_version < UNITS_FORMAT_VERSION || m_units_location || m_head_read_apart);
+}
+
 bool DESIGN_READER::read_members()
 {
     // The document: its members in any order, the blocks one at a time.
-    while (std::optional<JSON_MEMBER> member = m_stream.next_member()) {
-        JSON_VALUE& value = member->m_value;
-        switch (DOCUMENT_FIELDS.claim(member->m_key.m_name, m_given, value.path(),
-                                      member->m_key.m_place)) {
-        case FORMAT_VERSION:
-            m_format_version = read_format_version(value);
-            break;
-        case BLOCKS:
-            // The version says how to read the rest, so it comes first.
-            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_without_version(member->m_key.m_place.location(), "blocks");
-            }
-            if (!member->m_is_array) {
-                value.fail_expected("an array of blocks");
-            }
-            m_blocks_key.assign(member->m_key.m_name);
-            m_in_blocks = true;
-            return true;
-        case DESCRIPTION:
-            m_description = std::string(value.string());
-            break;
-        case NAMES_OF_RAILS:
-            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_at(m_stream.root_path(), member->m_key.m_place,
-                        "missing required field \"format_version\"");
-            }
-            if (m_format_version < RAIL_NAMES_FORMAT_VERSION) {
-                fail_at(value.path(), member->m_key.m_place,
-                        fmt::format("\"rail_names\" needs format version {}; the file gives {}",
-                                    RAIL_NAMES_FORMAT_VERSION, m_format_version));
-            }
-            m_rail_names = read_rail_names(value);
-            break;
-        case UNITS:
-            // A reader of an older version would refuse the member; the
-            // version says that the file may hold it.
-            if (!JSON_FIELDS::has(m_given, FORMAT_VERSION)) {
-                fail_without_version(member->m_key.m_place.location(), "units");
-            }
-            if (m_format_version < UNITS_FORMAT_VERSION) {
-                fail_at(value.path(), member->m_key.m_place,
-                        fmt::format("\"units\" needs format version {}; the file gives {}",
-                                    UNITS_FORMAT_VERSION, m_format_version));
-            }
-            // The units say how to read the blocks' numbers, so they come
-            // first; a report may then lay a block out as it comes.
-            if (JSON_FIELDS::has(m_given, BLOCKS)) {
-                fail_at(value.path(), member->m_key.m_place,
-                        "\"units\" must come before \"blocks\"");
-            }
-            m_units = read_units(value);
-            break;
+    bool read_again = false;
+    while (std::optional<JSON_MEMBER> member = m_stream->next_member()) {
+        const std::size_t field = DOCUMENT_FIELDS.claim(
+            member->m_key.m_name, m_given, member->m_value.path(), member->m_key.m_place);
+        // Units after blocks that went out with the units by default.
+        if (field == UNITS && m_block_index > 0 && !m_holding && !m_head_read_apart) {
+            fail_at(member->m_value.path(), member->m_key.m_place,
+                    "\"units\" must come before \"blocks\" in a design read from a pipe, "
+                    "whose blocks are not held for them once its version is known");
         }
+        if (!read_head_member(field, *member)) {
+            continue;
+        }
+        m_blocks_key.assign(member->m_key.m_name);
+        // The version, and the units that it allows, say how to read and
+        // report the blocks: when they come later, a file is read for them
+        // first, and a pipe's blocks wait for them.
+        if (!head_known()) {
+            if (!m_head_read_apart && m_input.rewind()) {
+                read_again = true;
+                break;
+            }
+            m_holding = !m_format_version;
+        }
+        m_in_blocks = true;
+        return true;
     }
-    DOCUMENT_FIELDS.require(m_given, m_stream.root_path(), JSON_PLACE(m_stream.root_location()));
+    if (read_again) {
+        read_head_apart();
+        return read_members();
+    }
+    DOCUMENT_FIELDS.require(m_given, m_stream->root_path(), JSON_PLACE(m_stream->root_location()));
     return false;
 }
 
-void DESIGN_READER::fail_without_version(TEXT_LOCATION first, const char* first_name)
+bool DESIGN_READER::read_head_member(std::size_t field, JSON_MEMBER& member)
 {
-    // A version further on is named where it stands, so that the fix is to
-    // move it rather than to add a second one. Looking for it reads the
-    // rest of the file, which only a failing run does.
-    while (std::optional<JSON_MEMBER> member = m_stream.next_member()) {
-        if (member->m_key.m_name == "format_version") {
-            fail_at(member->m_value.path(), member->m_key.m_place,
-                    fmt::format("\"format_version\" is out of place: it must come before "
-                                "\"{}\" (line {})",
-                                first_name, first.m_line));
+    JSON_VALUE& value = member.m_value;
+    switch (field) {
+    case FORMAT_VERSION:
+        m_format_version = read_format_version(value);
+        check_member_versions();
+        return false;
+    case BLOCKS:
+        if (!member.m_is_array) {
+            value.fail_expected("an array of blocks");
         }
+        return true;
+    case DESCRIPTION:
+        m_description = std::string(value.string());
+        return false;
+    case UNITS:
+        m_units = read_units(value);
+        m_units_location = member.m_key.m_place.location();
+        check_member_versions();
+        return false;
+    case NAMES_OF_RAILS:
+        m_rail_names = read_rail_names(value);
+        m_rail_names_location = member.m_key.m_place.location();
+        check_member_versions();
+        return false;
     }
-    fail_at(m_stream.root_path(), JSON_PLACE(first), "missing required field \"format_version\"");
+    return false;
+}
+
+void DESIGN_READER::check_member_versions() const
+{
+    if (!m_format_version) {
+        return;
+    }
+    // Each is named where it is, whichever came first: the version or it.
+    const JSON_PATH root;
+    const auto check = [&](const std::optional<TEXT_LOCATION>& at, const char* name, int since) {
+        if (at && *m_format_version < since) {
+            fail_at(root.key(name), JSON_PLACE(*at),
+                    fmt::format("\"{}\" needs format version {}; the file gives {}", name, since,
+                                *m_format_version));
+        }
+    };
+    check(m_units_location, "units", UNITS_FORMAT_VERSION);
+    check(m_rail_names_location, "rail_names", RAIL_NAMES_FORMAT_VERSION);
+}
+
+void DESIGN_READER::read_head_apart()
+{
+    // A pass over the whole file that skips the blocks: a failing member
+    // fails here, where it stands, as it would further on.
+    m_stream.reset();
+    {
+        JSON_OBJECT_STREAM head(m_input, DOCUMENT_FIELDS.expected(), m_window);
+        JSON_FIELDS::SET given = 0;
+        while (std::optional<JSON_MEMBER> member = head.next_member()) {
+            const std::size_t field = DOCUMENT_FIELDS.claim(
+                member->m_key.m_name, given, member->m_value.path(), member->m_key.m_place);
+            if (read_head_member(field, *member)) {
+                while (head.next_element()) {
+                }
+            }
+        }
+        DOCUMENT_FIELDS.require(given, head.root_path(), JSON_PLACE(head.root_location()));
+    }
+    m_head_read_apart = true;
+    if (!m_input.rewind()) {
+        throw std::system_error(EIO, std::generic_category(), "cannot read the design again");
+    }
+    m_stream.emplace(m_input, DOCUMENT_FIELDS.expected(), m_window);
+    m_given = 0;
+}
+
+void DESIGN_READER::hold(BLOCK_TEXT text)
+{
+    m_held_bytes += text.m_text.size();
+    if (m_held_bytes > m_held_limit) {
+        fail_at(m_stream->root_path(), JSON_PLACE(text.m_location),
+                fmt::format("\"format_version\" is not given before the first {} KiB of blocks "
+                            "of a design read from a pipe, which are all that are held for it: "
+                            "give it (and \"units\") before \"blocks\", or read the design from "
+                            "a file",
+                            m_held_limit >> 10));
+    }
+    m_held.push_back(std::move(text));
 }
 
 } // namespace pe_kv_host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,8 @@
 namespace pe_kv_host {
 
 // The versions of the design file format that this host reads: version 2
-// added the units; a file of version 1 reads as it always did.
+// added the units, version 3 the rails' names; a file of version 1 reads as
+// it always did.
 constexpr int DESIGN_FORMAT_VERSION = 3;
 constexpr int OLDEST_DESIGN_FORMAT_VERSION = 1;
 
@@ -31,10 +33,16 @@ constexpr int OLDEST_DESIGN_FORMAT_VERSION = 1;
 class DESIGN_READER
 {
 public:
+    // The blocks that a design read from a pipe may give before its
+    // version, held until the version comes: past them, it is refused.
+    static constexpr std::size_t HELD_BYTES = std::size_t(64) << 20;
+
     // Reads from `input`; `file_name` names it in errors. `window`: the
     // bytes of the input read at a time (more for a larger block).
+    // `held`: the bytes of blocks that a pipe may give before the version.
     DESIGN_READER(JSON_INPUT& input, std::string file_name,
-                  std::size_t window = JSON_OBJECT_STREAM::DEFAULT_WINDOW);
+                  std::size_t window = JSON_OBJECT_STREAM::DEFAULT_WINDOW,
+                  std::size_t held = HELD_BYTES);
     DESIGN_READER(const DESIGN_READER&) = delete;
     DESIGN_READER& operator=(const DESIGN_READER&) = delete;
 
@@ -52,9 +60,13 @@ public:
     // The name of the array of blocks as the file gives it, once the head is
     // read.
     const std::string& blocks_key() const noexcept { return m_blocks_key; }
-    // What the document gives besides its blocks: the units come before
-    // the first block, the description may come anywhere and is known for
-    // certain once the last block has been asked for.
+    // What the document gives besides its blocks, in any order: the units
+    // are known once the head is read, the description for certain once
+    // the last block has been asked for. A document whose version, or
+    // units, come after its blocks streams from a file all the same, which
+    // is read for them first; from a pipe, its blocks are held until the
+    // version comes, up to `held` bytes of them, and units after blocks that
+    // have gone out are refused.
     const std::optional<std::string>& description() const noexcept { return m_description; }
     const DESIGN_UNITS& units() const noexcept { return m_units; }
     // The rails' names as the design gives them, in its order; like the
@@ -66,21 +78,42 @@ private:
     BLOCK_TEXT cut_block(JSON_VALUE value);
     // Reads the document's members up to the blocks (true) or to its end.
     bool read_members();
-    // The member `first_name` at `first` (the blocks, the units) came before
-    // any version: fails on the version as out of place if the document has
-    // one further on, as missing if not.
-    [[noreturn]] void fail_without_version(TEXT_LOCATION first, const char* first_name);
+    // Reads the document's member `field` but the blocks; true for the
+    // blocks, an array whose elements come next.
+    bool read_head_member(std::size_t field, JSON_MEMBER& member);
+    // Whether the blocks can be read and reported as they come: the version
+    // is known, and the units too, or that none will come.
+    bool head_known() const noexcept;
+    // Fails at the units or the rails' names when the version, once known,
+    // does not allow them.
+    void check_member_versions() const;
+    // Reads the document's members but its blocks from the start of a
+    // rewound input, then starts the document again.
+    void read_head_apart();
+    // Keeps a block that came before the version, up to m_held_limit.
+    void hold(BLOCK_TEXT text);
 
-    JSON_OBJECT_STREAM m_stream;
+    JSON_INPUT& m_input;
+    std::size_t m_window;
+    std::size_t m_held_limit;
+    // Made again when the input is read a second time.
+    std::optional<JSON_OBJECT_STREAM> m_stream;
     std::string m_file_name;
     std::string m_blocks_key = "blocks";
     JSON_FIELDS::SET m_given = 0;
-    int m_format_version = 0;
+    std::optional<int> m_format_version;
     std::optional<std::string> m_description;
     DESIGN_UNITS m_units;
     RAIL_NAMES m_rail_names;
+    // Where the units and the rails' names are, when given.
+    std::optional<TEXT_LOCATION> m_units_location;
+    std::optional<TEXT_LOCATION> m_rail_names_location;
     bool m_in_blocks = false;
     bool m_ended = false;
+    bool m_head_read_apart = false;
+    bool m_holding = false;
+    std::deque<BLOCK_TEXT> m_held;
+    std::size_t m_held_bytes = 0;
     std::size_t m_block_index = 0;
     BLOCK_TEXT_READER m_blocks;
     DESIGN_INSTANCES m_instances;

@@ -5,7 +5,27 @@
 #include <cstring>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace pe_kv_host {
+
+JSON_INPUT::JSON_INPUT(std::FILE* file) noexcept : m_file(file)
+{
+    struct stat status
+    {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
+        m_start = std::ftell(file);
+    }
+}
+
+bool JSON_INPUT::rewind() noexcept
+{
+    if (m_file == nullptr) {
+        m_text = m_whole;
+        return true;
+    }
+    return m_start >= 0 && std::fseek(m_file, m_start, SEEK_SET) == 0;
+}
 
 std::size_t JSON_INPUT::read(char* into, std::size_t size)
 {

@@ -27,6 +27,8 @@ PE_KV_SUITE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     abigail-tools binutils python3 python3-jsonschema python3-pandas
     pkg-config
+    # The key-sorting JSON tool whose designs the member-order test reads.
+    jq
     # The browser that the HTML report's test opens it in.
     chromium
 )

@@ -1051,10 +1051,10 @@ CASES = [
     CASE("byte_order_mark_is_named", "input", status=2, design="\ufeff" + SMALL,
          message=r"^pe-kv-host: error: design.json:1: malformed JSON at column 1: expected a "
                  r"value, found '\\uFEFF'\n$"),
-    CASE("units_before_the_version_name_the_version", "input", status=2,
-         design='{"units": {"power": "W"}, "format_version": 2, "blocks": []}',
-         message=r"/format_version: \"format_version\" is out of place: it must come before "
-                 r"\"units\""),
+    # The root's members in any order: units before the version are read.
+    CASE("units_before_the_version_are_read", "input",
+         design='{"units": {"power": "mW"}, "format_version": 2, "blocks": []}',
+         stdout=MATCH(r"power unit    mW, as the design declares")),
     CASE("largest_float_is_read", "input",
          design=SMALL.replace('8809}', '8809, "top_level": {"base_vexo": {"values": '
                                        '{"x": 3.4028235e+38, "y": -3.4028235e+38}}}}'),

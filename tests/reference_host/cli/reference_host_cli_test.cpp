@@ -154,6 +154,77 @@ TEST_F(ReferenceHostCli, BadInputIsStatus2WithTheMessageAndWritesNothing)
     }
 }
 
+// Seven bad blocks among good ones, one a line, each bad its own way, the
+// last of them after a good block that repeats an instance.
+const char* const SEVEN_BAD_BLOCKS = R"({"format_version": 2, "blocks": [
+{"instance": "top/pcie/zeb_0", "top_level_kind": 8809},
+{"instance": "top/a", "top_level_knd": 8809},
+{"instance": "top/b", "top_level_kind": "8809"},
+{"instance": "top/pcie/zeb_1", "top_level_kind": 8809},
+{"instance": "top/c", "top_level_kind": 8809, "class": "PE_KV_ZEEB"},
+{"instance": "top/d", "top_level_kind": 8293},
+{"instance": "top/pcie/zeb_0", "top_level_kind": 8809},
+{"instance": "top/e", "top_level_kind": 8809, "sub_blocks": [{"kind": 9522, "power": {"3030": 1e400}}]},
+{"instance": "top/f", "top_level_kind": 8809, "defaults": {"vid_bin": "yes"}},
+{"instance": "top/pcie/zeb_2", "top_level_kind": 8809}]})";
+
+TEST_F(ReferenceHostCli, EveryDesignErrorComesInTheFilesOrderUpToMaxErrors)
+{
+    const std::string path = design(SEVEN_BAD_BLOCKS);
+    const std::string place = "pe-kv-host: error: " + path + ":";
+    const std::vector<std::string> errors = {
+        place + "3: /blocks/1/top_level_knd: unknown field",
+        place + "4: /blocks/2/top_level_kind: expected an integer",
+        place + "6: /blocks/4/class: unknown element class",
+        place + "7: /blocks/5/top_level_kind: no element class models top-level kind 8293",
+        place + "8: /blocks/6/instance: duplicate instance \"top/pcie/zeb_0\"",
+        place + "9: /blocks/7/sub_blocks/0/power/3030: number out of range",
+        place + "10: /blocks/8/defaults/vid_bin: expected true or false",
+    };
+    const auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    };
+    const RUN all = run({path, "--max-errors", "0", "--output", (m_folder / "r.json").string()});
+    EXPECT_EQ(all.m_status, 2);
+    const std::vector<std::string> lines = lines_of(all.m_stderr);
+    ASSERT_EQ(lines.size(), errors.size()) << all.m_stderr;
+    for (std::size_t index = 0; index < errors.size(); ++index) {
+        EXPECT_THAT(lines[index], StartsWith(errors[index]));
+    }
+    EXPECT_EQ(folder_contents(), std::vector<std::string>{"design.json"}) << "no report";
+
+    const RUN first_three = run({path, "--max-errors", "3"});
+    EXPECT_EQ(first_three.m_status, 2);
+    const std::vector<std::string> shown = lines_of(first_three.m_stderr);
+    ASSERT_EQ(shown.size(), 4U) << first_three.m_stderr;
+    EXPECT_THAT(shown[2], StartsWith(errors[2]));
+    EXPECT_EQ(shown[3], "pe-kv-host: 4 more design errors after these 3 (--max-errors 0 shows "
+                        "every one)");
+    EXPECT_EQ(run({path}).m_stderr, all.m_stderr) << "twenty by default";
+}
+
+TEST_F(ReferenceHostCli, ASyntaxErrorThatLosesTheStructureEndsTheErrors)
+{
+    const RUN result = run({"-"}, "{\"format_version\": 1, \"blocks\": [\n"
+                                  "{\"instance\": \"a\", \"top_level_kind\": \"x\"},\n"
+                                  "{\"instance\": \"b\", \"top_level_kind\": 8292},\n"
+                                  "{\"instance\": \"c\", tru");
+    EXPECT_EQ(result.m_status, 2);
+    EXPECT_EQ(result.m_stderr,
+              "pe-kv-host: error: <stdin>:2: /blocks/0/top_level_kind: expected an integer from "
+              "-2147483648 to 2147483647, found a string\n"
+              "pe-kv-host: error: <stdin>:4: malformed JSON at column 19: expected a member "
+              "name, a string, found 'tru'\n"
+              "pe-kv-host: the rest of the design was not read: the last error leaves its "
+              "structure unknown\n");
+}
+
 TEST_F(ReferenceHostCli, AFileThatCannotBeReadIsBadInput)
 {
     const RUN missing = run({(m_folder / "none.json").string()});
@@ -203,13 +274,23 @@ const COMMAND_LINE COMMAND_LINES[] = {
      "",
      "pe-kv-host: error: <stdin>:1: malformed JSON at column 1: the text ends where a value "
      "was expected"},
+    // The blocks of a pipe wait for the version that comes after them.
     {"version_after_the_blocks_on_standard_input",
      {"-"},
-     "{\"blocks\": [],\n\"format_version\": 1}",
+     "{\"blocks\": [{\"instance\": \"top/pcie/zeb_0\", \"top_level_kind\": 8809}],\n"
+     "\"format_version\": 1}",
+     0,
+     REPORT,
+     ""},
+    // Not units that come after blocks gone out with the units by default.
+    {"units_after_the_blocks_on_standard_input",
+     {"-"},
+     "{\"format_version\": 2, \"blocks\": [{\"instance\": \"top/pcie/zeb_0\", "
+     "\"top_level_kind\": 8809}],\n\"units\": {\"power\": \"mW\"}}",
      2,
      "",
-     "pe-kv-host: error: <stdin>:2: /format_version: \"format_version\" is out of place: it "
-     "must come before \"blocks\" (line 1)"},
+     "pe-kv-host: error: <stdin>:2: /units: \"units\" must come before \"blocks\" in a design "
+     "read from a pipe"},
     {"no_design",
      {},
      std::nullopt,

@@ -252,15 +252,21 @@ TEST(DesignLoader, ReadsAFileInPiecesAndCountsLinesAcrossThem)
         EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS) + "/x");
         EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
     }
+    // The version after those blocks, read first from the file, which is
+    // then read again from its start.
     pe_kv_test::write_text(path, late_version);
-    try {
-        load_design(path);
-        ADD_FAILURE() << "accepted";
-    } catch (const DESIGN_ERROR& error) {
-        EXPECT_EQ(error.pointer(), "/format_version");
-        EXPECT_EQ(error.line(), 2U + 2U * BLOCKS + 2U) << error.what();
-        EXPECT_NE(error.problem().find("before \"blocks\" (line 2)"), std::string::npos)
-            << error.what();
+    {
+        const DESIGN late = load_design(path);
+        ASSERT_EQ(late.m_blocks.size(), BLOCKS + 1U);
+        EXPECT_EQ(late.m_blocks[BLOCKS - 1].m_instance, "top/b" + std::to_string(BLOCKS - 1));
+        EXPECT_EQ(late.m_blocks[BLOCKS].m_top_level.m_location.m_line, 3U + 2U * BLOCKS);
+    }
+}
+
+// Reads whatever a reader left of a pipe, so that its writer ends.
+void continue_reading(std::FILE* file)
+{
+    while (std::fgetc(file) != EOF) {
     }
 }
 
@@ -280,7 +286,13 @@ TEST(DesignLoader, ReadsADesignThroughAPipe)
                              "{\"instance\": \"last\", \"top_level_kind\": 8809}]}\n";
     ASSERT_GT(good.size(), JSON_OBJECT_STREAM::DEFAULT_WINDOW * 2);
     const std::string bad = "{\"format_version\": 1,\n\"blocks\": [\n" + blocks + "{}]}\n";
-    for (const std::string* const text : {&good, &bad}) {
+    // A pipe's blocks wait for the version that comes after them.
+    const std::string late = "{\n\"blocks\": [\n" + blocks +
+                             "{\"instance\": \"last\", \"top_level_kind\": 8809}],\n"
+                             "\"format_version\": 1}\n";
+    // Not past the bytes that are held for it: the same, held in less.
+    const std::string held_too_long = late;
+    for (const std::string* const text : {&good, &bad, &late, &held_too_long}) {
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(ends[0], "rb"),
@@ -299,8 +311,18 @@ TEST(DesignLoader, ReadsADesignThroughAPipe)
             close(end);
         });
         try {
+            if (text == &held_too_long) {
+                JSON_INPUT input(file.get());
+                DESIGN_READER reader(input, "<stdin>", JSON_OBJECT_STREAM::DEFAULT_WINDOW,
+                                     std::size_t(64) << 10);
+                reader.read_head();
+                ADD_FAILURE() << "held all the blocks";
+                continue_reading(file.get());
+                writer.join();
+                continue;
+            }
             const DESIGN design = read_design(file.get(), "<stdin>");
-            EXPECT_EQ(text, &good);
+            EXPECT_TRUE(text == &good || text == &late);
             EXPECT_EQ(design.m_blocks.size(), BLOCKS + 1U);
             if (design.m_blocks.size() == BLOCKS + 1U) {
                 EXPECT_EQ(design.m_blocks[BLOCKS - 1].m_instance,
@@ -308,14 +330,21 @@ TEST(DesignLoader, ReadsADesignThroughAPipe)
                 EXPECT_EQ(design.m_blocks[BLOCKS].m_class, ELEMENT_CLASS::ZEB);
             }
         } catch (const DESIGN_ERROR& error) {
-            EXPECT_EQ(text, &bad) << error.what();
             EXPECT_EQ(error.file(), "<stdin>");
+            if (text == &held_too_long) {
+                EXPECT_NE(error.problem().find("first 64 KiB of blocks of a design read from a "
+                                               "pipe"),
+                          std::string::npos)
+                    << error.what();
+                continue_reading(file.get());
+                writer.join();
+                continue;
+            }
+            EXPECT_EQ(text, &bad) << error.what();
             EXPECT_EQ(error.pointer(), "/blocks/" + std::to_string(BLOCKS));
             EXPECT_EQ(error.line(), 3U + 2U * BLOCKS) << error.what();
         }
-        // Whatever the reader left, so that the writer ends.
-        while (std::fgetc(file.get()) != EOF) {
-        }
+        continue_reading(file.get());
         writer.join();
     }
 }
@@ -454,6 +483,13 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"units_in_version_1",
                   "{\"format_version\": 1, \"units\": {\"power\": \"W\"}, \"blocks\": []}",
                   "/units", 1, "\"units\" needs format version 2; the file gives 1"},
+        // The units are named where they are, whichever comes first.
+        BAD_INPUT{"units_before_a_version_that_refuses_them",
+                  "{\"units\": {\"power\": \"W\"},\n \"format_version\": 1, \"blocks\": []}",
+                  "/units", 1, "\"units\" needs format version 2; the file gives 1"},
+        BAD_INPUT{"units_after_the_blocks_in_version_1",
+                  "{\"format_version\": 1, \"blocks\": [],\n \"units\": {\"power\": \"W\"}}",
+                  "/units", 2, "\"units\" needs format version 2; the file gives 1"},
         BAD_INPUT{"rail_names_in_version_2",
                   "{\"format_version\": 2, \"rail_names\": {\"3030\": \"V\"}, \"blocks\": []}",
                   "/rail_names", 1, "\"rail_names\" needs format version 3; the file gives 2"},
@@ -463,15 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
         BAD_INPUT{"rail_name_not_a_text",
                   "{\"format_version\": 3, \"rail_names\": {\"3030\": 1}, \"blocks\": []}",
                   "/rail_names/3030", 1, "expected "},
-        BAD_INPUT{"units_before_the_version",
-                  "{\"units\": {\"power\": \"W\"}, \"format_version\": 2, \"blocks\": []}",
-                  "/format_version", 1,
-                  "\"format_version\" is out of place: it must come before \"units\""},
         BAD_INPUT{"units_without_a_version", "{\"units\": {\"power\": \"W\"}, \"blocks\": []}", "",
                   1, "missing required field \"format_version\""},
-        BAD_INPUT{"units_after_the_blocks",
-                  "{\"format_version\": 2, \"blocks\": [],\n \"units\": {\"power\": \"W\"}}",
-                  "/units", 2, "\"units\" must come before \"blocks\""},
         BAD_INPUT{"unknown_power_unit",
                   "{\"format_version\": 2, \"units\": {\"power\": \"kW\"}, \"blocks\": []}",
                   "/units/power", 1, "unknown power unit \"kW\"; expected one of: W, mW, uW, nW"},
@@ -609,13 +638,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "malformed JSON at column 2: expected a member name, a string"},
         // The version says how to read the blocks: after them it is out of
         // place, and without it the blocks are read no further.
-        BAD_INPUT{"blocks_first", "{\"blocks\": [], \"format_version\": 1}", "/format_version", 1,
-                  "\"format_version\" is out of place: it must come before \"blocks\" (line 1)"},
+        // A version after the blocks is read first, and fails first.
+        BAD_INPUT{"blocks_first_of_an_unsupported_version",
+                  "{\"blocks\": [{\"x\": 1}],\n \"format_version\": 4}", "/format_version", 2,
+                  "unsupported format version 4"},
+        // Read first, it leaves the blocks' faults where they are.
         BAD_INPUT{"version_after_blocks_and_description",
                   "{\"description\": \"d\",\n\"blocks\": [{\"instance\": \"a\", "
                   "\"top_level_kind\": 8292},\n{\"x\": 1}],\n\"format_version\": 2}",
-                  "/format_version", 4,
-                  "\"format_version\" is out of place: it must come before \"blocks\" (line 2)"},
+                  "/blocks/1/x", 3, "unknown field \"x\""},
         BAD_INPUT{"blocks_without_version",
                   "{\"blocks\": [{\"instance\": \"a\", \"top_level_kind\": 8292}],\n"
                   "\"description\": \"d\"}",
