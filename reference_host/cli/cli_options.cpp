@@ -141,7 +141,7 @@ std::optional<CLI_OPTIONS> parse_command_line(int argc, char** argv, int& status
                                fmt::join(formats.begin() + 1, formats.end(), ", ")))
         ->type_name("FORMAT")
         ->check(one_of(formats, "report format"));
-    app.add_option("--output", options.m_output,
+    app.add_option("-o,--output", options.m_output,
                    "Write the report to FILE instead of standard output (- is standard "
                    "output); a file is replaced whole or not at all, a device or FIFO is "
                    "written as it stands")

@@ -91,7 +91,7 @@ std::optional<COMPARE_CLI_OPTIONS> parse(int argc, char** argv, int& status)
                                fmt::join(formats.begin() + 1, formats.end(), ", ")))
         ->type_name("FORMAT")
         ->check(one_of(formats, "format"));
-    app.add_option("--output", options.m_output,
+    app.add_option("-o,--output", options.m_output,
                    "Write the comparison to FILE instead of standard output (- is standard "
                    "output); a file is replaced whole or not at all")
         ->type_name("FILE")

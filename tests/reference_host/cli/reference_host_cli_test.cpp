@@ -377,6 +377,18 @@ const COMMAND_LINE COMMAND_LINES[] = {
      2,
      "",
      "pe-kv-host: error: --output: requires a value (FILE)\n"},
+    {"short_output_without_value",
+     {THE_DESIGN, "-o"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --output: requires a value (FILE)\n"},
+    {"short_and_long_output",
+     {THE_DESIGN, "-o", "a.txt", "--output", "b.txt"},
+     std::nullopt,
+     2,
+     "",
+     "pe-kv-host: error: --output: given more than once\n"},
     {"negative_top",
      {THE_DESIGN, "--top", "-1"},
      std::nullopt,
@@ -686,6 +698,13 @@ TEST_F(ReferenceHostCli, OutputReplacesAFileWholeAndFailsCleanlyWhereItCannotWri
     EXPECT_THAT(printed.m_stdout, StartsWith("pe-kv-host "));
     EXPECT_THAT(printed.m_stdout, HasSubstr("power report\n  design        "));
     EXPECT_EQ(folder_contents(), (std::vector<std::string>{"design.json", "report.txt"}));
+
+    // -o is --output, as scripts that compare two runs write it.
+    const fs::path short_output = m_folder / "short.txt";
+    const RUN short_written = run({path, "-o", short_output.string()});
+    EXPECT_EQ(short_written.m_status, 0) << short_written.m_stderr;
+    EXPECT_EQ(read_text(short_output), printed.m_stdout);
+    fs::remove(short_output);
 
     const RUN nowhere = run({path, "--output", (m_folder / "no/such/folder.json").string()});
     EXPECT_EQ(nowhere.m_status, 1);
