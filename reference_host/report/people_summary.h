@@ -125,7 +125,7 @@ struct SUMMARY_HEADING_LINE
 
 struct SUMMARY_HEADING
 {
-    // "pe-kv-host 1.0.0".
+    // "pe-kv-host 2.0.0".
     std::string m_program;
     std::string m_design_file;
     std::vector<SUMMARY_HEADING_LINE> m_lines;

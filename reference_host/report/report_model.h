@@ -210,7 +210,7 @@ ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element);
 // error, or one of its powers overflowed in the scaling.
 bool flagged(const ELEMENT_RECORD& element) noexcept;
 
-// The version of the program that writes the reports, "1.0.0".
+// The version of the program that writes the reports, "2.0.0".
 const char* program_version() noexcept;
 
 class REPORT_MODEL
