@@ -31,7 +31,6 @@
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/report/design_place.h"
 #include "reference_host/report/report_body.h"
 #include "reference_host/report/report_builder.h"
@@ -39,6 +38,7 @@
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_spool.h"
 #include "reference_host/report/report_writer.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 
@@ -241,10 +241,9 @@ int run(const CLI_OPTIONS& options)
     progress.finish();
     timer.done("run");
     const REPORT_MODEL model = in_phase(WRITING_THE_REPORT, [&] {
-        builder.set_heading(REPORT_HEADING{design_name(options.m_design),
-                                           design->reader().description(), design->reader().units(),
-                                           what_if ? what_if->what_if() : WHAT_IF(),
-                                           design->reader().rail_names()});
+        builder.set_heading(REPORT_HEADING{
+            design_name(options.m_design), design->reader().description(), design->reader().units(),
+            what_if ? what_if->what_if() : WHAT_IF(), design->reader().rail_names()});
         return builder.finish();
     });
     // Known only once every element has been matched; the report is not
