@@ -11,6 +11,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -264,13 +265,25 @@ void ATOMIC_OUTPUT_FILE::check_replaceable() const
     if (statvfs(m_folder.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0) {
         cannot_replace(EROFS, "");
     }
-    // The owner of a sticky folder or of the file may replace it, and
-    // root; the file's flags bind root too.
+    // No rename replaces a mount point, such as a file bound over another.
+    // The kernel says so itself: a device apart from the folder's would
+    // also be an overlay's file.
+#ifdef STATX_ATTR_MOUNT_ROOT
+    struct statx replaced
+    {};
+    if (statx(AT_FDCWD, m_path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &replaced) == 0 &&
+        (replaced.stx_attributes_mask & replaced.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        cannot_replace(EBUSY, " (it is a mount point)");
+    }
+#endif
     struct stat folder
     {};
+    const bool folder_known = stat(m_folder.c_str(), &folder) == 0;
+    // The owner of a sticky folder or of the file may replace it, and
+    // root; the file's flags bind root too.
     const uid_t user = geteuid();
-    if (stat(m_folder.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 &&
-        user != folder.st_uid && user != m_replaced->st_uid) {
+    if (folder_known && (folder.st_mode & S_ISVTX) != 0 && user != 0 && user != folder.st_uid &&
+        user != m_replaced->st_uid) {
         cannot_replace(EPERM, " (another user's file in a sticky folder)");
     }
     const int descriptor = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
