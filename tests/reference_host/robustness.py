@@ -18,7 +18,10 @@ shadow memory cannot run under a limit of the address space) and progress
 A row that needs a file system without unnamed temporary files (vfat, CIFS,
 many FUSE ones) runs the program with --no-unnamed-files preloaded, which
 makes open() refuse O_TMPFILE; a row for a user who is not root runs it as
-nobody through setpriv.
+nobody through setpriv. A row that needs a small, full or read-only file
+system mounts a 64 KiB tmpfs on its own folder's `fs` inside a private
+mount namespace (unshare), gone when the run ends; it is skipped when not
+root or when the namespace is refused.
 """
 import argparse
 import dataclasses
@@ -464,6 +467,62 @@ def wait_for(event, child, timeout=30):
     return True
 
 
+# Run in a mount namespace of its own: the tmpfs that a row mounts on its
+# folder's `fs` is gone with the namespace, and nothing outside the row's
+# folder is ever mounted.
+IN_A_SMALL_FILE_SYSTEM = """
+fs=$1 side=$2
+shift 2
+mount -t tmpfs -o size=64k,mode=0755 pe-kv-robustness "$fs" || exit 1
+: > "$side/mounted"
+(cd "$fs" && eval "$PE_KV_PREPARE") 2> "$side/prepare.err"
+"$@"
+status=$?
+mkdir "$side/fs" && cp -a "$fs/." "$side/fs/"
+exit $status
+"""
+
+
+def in_a_small_file_system(prepare, expected, timeout=20):
+    """A driver that mounts a 64 KiB tmpfs on the row's folder `fs`, runs the
+    shell text `prepare` in it (which may fill it, or remount it read-only:
+    $fs names it), runs the program, and checks that the file system then
+    holds `expected`: name to text, or None for any text."""
+    def driver(case, folder, side, command):
+        if not ROOT:
+            raise SKIP("mounting a file system needs root")
+        if not shutil.which("unshare"):
+            raise SKIP("a mount namespace needs unshare")
+        os.mkdir(os.path.join(folder, "fs"))
+        env = environment(case, folder)
+        env["PE_KV_PREPARE"] = prepare
+        child = subprocess.Popen(
+            ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+             IN_A_SMALL_FILE_SYSTEM, "sh", os.path.join(folder, "fs"), side, *command],
+            cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=env, start_new_session=True)
+        try:
+            stdout, stderr = child.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # The program may be blocked on a FIFO: end the whole session.
+            os.killpg(child.pid, signal.SIGKILL)
+            child.communicate()
+            raise
+        if not os.path.exists(os.path.join(side, "mounted")):
+            raise SKIP(f"no tmpfs in a mount namespace here: {stderr.decode(errors='replace')}")
+        faults = []
+        found = contents(os.path.join(side, "fs")) if os.path.isdir(os.path.join(side, "fs")) else {}
+        if sorted(found) != sorted(expected):
+            faults.append(f"the file system holds {sorted(found)}, expected {sorted(expected)}")
+        for name, text in expected.items():
+            have = found.get(name)
+            if text is not None and isinstance(have, FILE) and have.text != text:
+                faults.append(f"fs/{name}: holds {have.text[:120]!r}, expected {text!r}")
+        return (child.returncode, stdout.decode("utf-8", "replace"),
+                stderr.decode("utf-8", "replace"), faults)
+    return driver
+
+
 def popen(case, folder, command, default_signals=(), **streams):
     streams.setdefault("stdout", subprocess.PIPE)
     streams.setdefault("stderr", subprocess.PIPE)
@@ -904,6 +963,21 @@ CASES = [
          message=r"^pe-kv-host: error: cannot replace shared/report.txt \(another user's file in "
                  r"a sticky folder\): Operation not permitted\n$",
          left={"design.fifo": FIFO, "shared": FOLDER, "shared/report.txt": FILE(OLD, 0o666)}),
+    # A read-only mount, or the old report being a mount point itself (a file
+    # bound over it), would refuse the rename only after the whole run.
+    *[CASE(f"{what}_is_found_before_the_design_is_read", "output",
+           ["--output", "fs/report.txt"], status=1, design=None, design_path="design.fifo",
+           setup=fifo("design.fifo"),
+           driver=in_a_small_file_system(f"printf 'the old report\\n' > report.txt && {mount}",
+                                         {"report.txt": OLD}),
+           message=f"^pe-kv-host: error: cannot replace fs/report.txt{why}\n$",
+           left={"design.fifo": FIFO, "fs": FOLDER})
+      for what, mount, why in (
+          ("old_report_on_a_read_only_mount", 'mount -o remount,ro "$fs"',
+           ": Read-only file system"),
+          ("old_report_that_is_a_mount_point",
+           "mount --bind report.txt report.txt && mount -o remount,bind,ro report.txt",
+           r" \(it is a mount point\): Device or resource busy"))],
     CASE("plug_in_without_the_classes_stops_before_anything_is_opened", "output",
          ["--output", "report.txt"], status=127, setup=plug_in_without_the_classes,
          no_unnamed_files=True, env={"LD_LIBRARY_PATH": "{folder}/lib"},
@@ -950,6 +1024,15 @@ CASES = [
           ("missing", "no-such-folder", None, "No such file or directory", {}, []),
           ("not_a_folder", "full", make_full, "Not a directory", {"full": CHARACTER_DEVICE},
            ["--format", "json"]))],
+    # A full TMPDIR fails the first write, not the creation: named all the
+    # same, and the unnamed file leaves nothing behind.
+    *[CASE(f"temporary_folder_full_is_named_{format}", "diagnostics", ["--format", format],
+           status=1, design=MANY, env={"TMPDIR": "{folder}/fs"}, stdout=None,
+           driver=in_a_small_file_system("yes pe-kv > fill", {"fill": None}),
+           message=r"^pe-kv-host: error: cannot set the report aside in a temporary file in "
+                   r"\S+/fs \(TMPDIR\): No space left on device\n$",
+           left={"fs": FOLDER})
+      for format in ("text", "json")],
     CASE("internal_error_message_escapes_the_block", "diagnostics", [], status=3,
          design=FAILING.replace("top/z", "top/\\u001b[2J\\u009bz"),
          message=r"in block top/\\u001B\[2J\\u009Bz\):\n"),
