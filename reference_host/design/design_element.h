@@ -11,8 +11,6 @@
 #include "reference_host/design/design_port_map.h"
 #include "reference_host/json/text_location.h"
 
-class PE;
-
 namespace pe_kv_host {
 
 // One element: the top-level element of a block or one of its sub-blocks,
