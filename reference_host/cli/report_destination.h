@@ -6,6 +6,7 @@
 
 #include "reference_host/cli/atomic_output_file.h"
 #include "reference_host/cli/output_target.h"
+#include "reference_host/report/file_descriptor.h"
 
 namespace pe_kv_host {
 
@@ -24,7 +25,7 @@ public:
     REPORT_DESTINATION(const std::optional<std::string>& output, const OUTPUT_TARGET& target);
     REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
     REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;
-    ~REPORT_DESTINATION();
+    ~REPORT_DESTINATION() = default;
 
     // The stream of the report; once, before commit().
     std::FILE* open();
@@ -38,10 +39,10 @@ public:
 private:
     std::string m_name;
     std::optional<ATOMIC_OUTPUT_FILE> m_file;
-    // The standard output, or the stream of a device or FIFO, which is
-    // owned.
+    // The stream of a device or FIFO.
+    OWNED_FILE m_direct{nullptr, &std::fclose};
+    // The standard output, or m_direct's stream.
     std::FILE* m_stream = nullptr;
-    bool m_owned = false;
 };
 
 } // namespace pe_kv_host
