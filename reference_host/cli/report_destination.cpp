@@ -57,13 +57,26 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
     }
 }
 
-std::FILE* REPORT_DESTINATION::open()
+REPORT_OUTPUT& REPORT_DESTINATION::output(STREAMING streaming)
 {
-    return m_file ? m_file->open() : m_stream;
+    if (m_output) {
+        return *m_output;
+    }
+    if (!m_file && streaming == STREAMING::SET_ASIDE) {
+        return m_aside.output();
+    }
+    m_output = std::make_unique<REPORT_OUTPUT>(m_file ? m_file->open() : m_stream);
+    return *m_output;
 }
 
 void REPORT_DESTINATION::commit()
 {
+    if (!m_output) {
+        // Set aside, or nothing written at all: either way copied out now.
+        m_output = std::make_unique<REPORT_OUTPUT>(m_file ? m_file->open() : m_stream);
+        m_aside.copy_to(*m_output);
+    }
+    m_output->flush();
     if (m_file) {
         m_file->commit();
         return;
