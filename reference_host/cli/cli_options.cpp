@@ -20,9 +20,9 @@
 #include "reference_host/cli/report_cli_options.h"
 #include "reference_host/cli/what_if_cli_options.h"
 #include "reference_host/design/design_reader.h"
-#include "reference_host/json/nearest_name.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
+#include "reference_host/text/nearest_name.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

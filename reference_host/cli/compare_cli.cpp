@@ -21,10 +21,10 @@
 #include "reference_host/compare/report_comparison.h"
 #include "reference_host/compare/report_input_error.h"
 #include "reference_host/flow/diagnostic.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
 #include "reference_host/report/report_options.h"
 #include "reference_host/report/report_output.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "reference_host/json/nearest_name.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/report/instance_selection.h"
+#include "reference_host/text/nearest_name.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

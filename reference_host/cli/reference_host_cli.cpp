@@ -31,13 +31,13 @@
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
 #include "reference_host/flow/progress_meter.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/report/design_place.h"
 #include "reference_host/report/report_body.h"
 #include "reference_host/report/report_builder.h"
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_writer.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "reference_host/json/readable_text.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

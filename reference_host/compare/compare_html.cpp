@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "reference_host/compare/compare_text.h"
-#include "reference_host/report/html_text.h"
 #include "reference_host/report/readable_numbers.h"
+#include "reference_host/text/html_text.h"
 
 namespace pe_kv_host {
 

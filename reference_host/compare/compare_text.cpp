@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "reference_host/report/readable_numbers.h"
-#include "reference_host/report/shown_text.h"
 #include "reference_host/report/text_table.h"
+#include "reference_host/text/shown_text.h"
 
 namespace pe_kv_host {
 

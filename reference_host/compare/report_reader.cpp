@@ -7,9 +7,9 @@
 
 #include "reference_host/compare/report_input_error.h"
 #include "reference_host/json/json_error.h"
-#include "reference_host/json/nearest_name.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/report/json_report.h"
+#include "reference_host/text/nearest_name.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 
@@ -245,8 +245,7 @@ JSON_OBJECT_STREAM open_report_stream(JSON_INPUT& input, const std::string& name
 
 REPORT_READER::REPORT_READER(JSON_INPUT& input, std::string name)
     : m_name(std::move(name)), m_stream(open_report_stream(input, m_name))
-{
-}
+{}
 
 std::optional<COMPARED_BLOCK> REPORT_READER::next_block()
 {

@@ -13,8 +13,8 @@
 #include "reference_host/design/element_reader.h"
 #include "reference_host/design/exact_list.h"
 #include "reference_host/json/json_error.h"
-#include "reference_host/json/nearest_name.h"
-#include "reference_host/json/readable_text.h"
+#include "reference_host/text/nearest_name.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

@@ -10,9 +10,9 @@
 
 #include "reference_host/json/json_unit_check.h"
 #include "reference_host/json/json_window_scan.h"
-#include "reference_host/json/readable_text.h"
 #include "reference_host/json/text_fault.h"
-#include "reference_host/json/utf8.h"
+#include "reference_host/text/readable_text.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "reference_host/json/json_error.h"
-#include "reference_host/json/readable_text.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

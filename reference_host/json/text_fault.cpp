@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "reference_host/json/utf8.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

@@ -9,9 +9,8 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
-#include "reference_host/json/utf8.h"
-
 #include "reference_host/report/design_place.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

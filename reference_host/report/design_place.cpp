@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "reference_host/json/readable_text.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "reference_host/report/html_text.h"
+#include "reference_host/text/html_text.h"
 
 namespace pe_kv_host {
 

@@ -9,9 +9,9 @@
 #include "reference_host/report/design_place.h"
 #include "reference_host/report/hierarchy_tree.h"
 #include "reference_host/report/html_assets.h"
-#include "reference_host/report/html_text.h"
 #include "reference_host/report/people_summary.h"
 #include "reference_host/report/svg_charts.h"
+#include "reference_host/text/html_text.h"
 
 namespace pe_kv_host {
 

@@ -7,7 +7,7 @@
 
 #include <fmt/compile.h>
 
-#include "reference_host/json/utf8.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

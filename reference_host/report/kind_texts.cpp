@@ -1,8 +1,7 @@
 #include "reference_host/report/kind_texts.h"
 
+#include "reference_host/flow/kind_name.h"
 #include "reference_host/report/json_writer.h"
-
-#include "host/grx_micro_tnodes_enum.h"
 
 namespace pe_kv_host {
 
@@ -10,7 +9,7 @@ const std::string& KIND_TEXTS::operator()(std::int32_t kind)
 {
     auto found = m_texts.find(kind);
     if (found == m_texts.end()) {
-        found = m_texts.emplace(kind, grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(kind))).first;
+        found = m_texts.emplace(kind, kind_name(kind)).first;
     }
     return found->second;
 }

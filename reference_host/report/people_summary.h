@@ -12,7 +12,7 @@
 #include "reference_host/report/readable_numbers.h"
 #include "reference_host/report/report_model.h"
 #include "reference_host/report/report_options.h"
-#include "reference_host/report/shown_text.h"
+#include "reference_host/text/shown_text.h"
 
 namespace pe_kv_host {
 

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "reference_host/report/people_summary.h"
-#include "reference_host/report/shown_text.h"
 #include "reference_host/report/text_detail.h"
 #include "reference_host/report/text_table.h"
+#include "reference_host/text/shown_text.h"
 
 namespace pe_kv_host {
 

@@ -1,5 +1,5 @@
 // Which name a misspelt one is taken to mean, and when none is offered.
-#include "reference_host/json/nearest_name.h"
+#include "reference_host/text/nearest_name.h"
 
 #include <optional>
 #include <string>

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "reference_host/report/html_text.h"
 #include "reference_host/report/readable_numbers.h"
-#include "reference_host/report/shown_text.h"
 #include "reference_host/report/text_table.h"
+#include "reference_host/text/html_text.h"
+#include "reference_host/text/shown_text.h"
 #include "tests/reference_host/report/report_test_support.h"
 
 namespace pe_kv_host {

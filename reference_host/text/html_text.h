@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "reference_host/report/shown_text.h"
+#include "reference_host/text/shown_text.h"
 
 namespace pe_kv_host {
 

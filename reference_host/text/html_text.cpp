@@ -1,4 +1,4 @@
-#include "reference_host/report/html_text.h"
+#include "reference_host/text/html_text.h"
 
 #include <cmath>
 

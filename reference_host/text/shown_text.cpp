@@ -1,7 +1,7 @@
-#include "reference_host/report/shown_text.h"
+#include "reference_host/text/shown_text.h"
 
-#include "reference_host/json/readable_text.h"
-#include "reference_host/json/utf8.h"
+#include "reference_host/text/readable_text.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

@@ -1,10 +1,10 @@
-#include "reference_host/json/readable_text.h"
+#include "reference_host/text/readable_text.h"
 
 #include <cstdint>
 
 #include <fmt/format.h>
 
-#include "reference_host/json/utf8.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

@@ -1,4 +1,4 @@
-#include "reference_host/json/utf8.h"
+#include "reference_host/text/utf8.h"
 
 namespace pe_kv_host {
 

@@ -1,11 +1,11 @@
-#include "reference_host/json/nearest_name.h"
+#include "reference_host/text/nearest_name.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include <fmt/format.h>
 
-#include "reference_host/json/readable_text.h"
+#include "reference_host/text/readable_text.h"
 
 namespace pe_kv_host {
 

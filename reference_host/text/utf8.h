@@ -1,4 +1,5 @@
-// The UTF-8 encoding, as far as the JSON layer needs to take it apart.
+// The UTF-8 encoding, as far as reading a file and showing its texts need to
+// take it apart.
 #pragma once
 
 #include <cstddef>
