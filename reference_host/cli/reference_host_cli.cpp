@@ -146,7 +146,9 @@ int run(const CLI_OPTIONS& options)
     std::unique_ptr<DESIGN_FILE> design;
     std::unique_ptr<REPORT_WRITER> writer;
     std::unique_ptr<REPORT_BODY> body;
-    REPORT_BUILDER builder(options.m_report);
+    // The model keeps of the highest elements only what the report lists:
+    // each holds a copy of its path, which may be long.
+    REPORT_BUILDER builder(options.m_report, listed_elements(options.m_format, options.m_report));
     // The report's writer lays every block out; the model keeps none.
     builder.set_block_sink([](const BLOCK_RECORD&) {});
     std::optional<VOLTAGE_WHAT_IF> what_if;
