@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -20,10 +20,12 @@ namespace pe_kv_host {
 
 namespace {
 
-// Tries of a random temporary name before the folder is taken to be full of
-// them.
+// Tries of a temporary name taken by another between its making and the
+// link to it, before the folder is given up.
 constexpr int NAME_TRIES = 100;
-constexpr std::size_t RANDOM_LENGTH = 6;
+// The letters that mkostemps puts at the end of a temporary name.
+constexpr char UNIQUE_LETTERS[] = "XXXXXX";
+constexpr std::size_t UNIQUE_LENGTH = sizeof UNIQUE_LETTERS - 1;
 
 std::string descriptor_link(int descriptor)
 {
@@ -37,29 +39,18 @@ bool lacks_unnamed_files(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-std::string random_letters()
+// The mode of any new file of the user's, which mkostemps does not give.
+mode_t new_file_mode()
 {
-    static constexpr char LETTERS[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[RANDOM_LENGTH] = {};
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        // No entropy yet: a name that only has to differ from its
-        // neighbours' does with the clock and the process.
-        static std::uint64_t s_count = 0;
-        std::uint64_t mixed = static_cast<std::uint64_t>(
-                                  std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                              (static_cast<std::uint64_t>(getpid()) << 32) ^
-                              ++s_count * 0x9E3779B97F4A7C15ULL;
-        for (unsigned char& byte : bytes) {
-            byte = static_cast<unsigned char>(mixed);
-            mixed = (mixed >> 8) | (mixed << 56);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
         }
     }
-    std::string letters;
-    for (const unsigned char byte : bytes) {
-        letters += LETTERS[byte % (sizeof LETTERS - 1)];
-    }
-    return letters;
+    // Unknown: private is the side that gives nothing away.
+    return 0600;
 }
 
 } // namespace
@@ -68,9 +59,10 @@ ATOMIC_OUTPUT_FILE::ATOMIC_OUTPUT_FILE(std::string path, const struct stat* repl
                                        TEMPORARY temporary, std::string shown)
     : m_path(std::move(path)), m_shown(shown.empty() ? m_path : std::move(shown))
 {
-    const std::size_t slash = m_path.rfind('/');
-    m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    const std::filesystem::path whole(m_path);
+    const std::filesystem::path folder = whole.parent_path();
+    m_folder = folder.empty() ? "." : folder.string();
+    const std::string name = whole.filename().string();
     if (name.empty()) {
         throw std::system_error(EISDIR, std::generic_category(), "cannot write " + m_shown);
     }
@@ -78,42 +70,33 @@ ATOMIC_OUTPUT_FILE::ATOMIC_OUTPUT_FILE(std::string path, const struct stat* repl
         m_replaced = *replaced;
         check_replaceable();
     }
-    // "." + name + "." + RANDOM_LENGTH letters must be a name the folder
-    // can hold: the name is cut, at a character's start, to make room.
+    // "." + name + "." + the unique letters must be a name the folder can
+    // hold: the name is cut, at a character's start, to make room.
     const long limit = pathconf(m_folder.c_str(), _PC_NAME_MAX);
     const std::size_t name_max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
     std::size_t kept =
-        std::min(name.size(), std::max(name_max, RANDOM_LENGTH + 3) - RANDOM_LENGTH - 2);
+        std::min(name.size(), std::max(name_max, UNIQUE_LENGTH + 3) - UNIQUE_LENGTH - 2);
     while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
         --kept;
     }
-    m_prefix = (slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1)) + "." +
-               name.substr(0, kept) + ".";
+    m_prefix = (folder / ("." + name.substr(0, kept) + ".")).string();
 
     if (temporary == TEMPORARY::UNNAMED_WHERE_POSSIBLE) {
         // A replacement is private until it takes the replaced file's
         // mode; a new file has the mode of any new file of the user's.
-        const int descriptor =
-            ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_replaced ? 0600 : 0666);
-        if (descriptor < 0 && !lacks_unnamed_files(errno)) {
+        FILE_DESCRIPTOR descriptor(
+            ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_replaced ? 0600 : 0666));
+        if (!descriptor && !lacks_unnamed_files(errno)) {
             cannot_create(errno);
         }
         // It is linked into place through /proc, which a container may lack.
-        if (descriptor >= 0 && access(descriptor_link(descriptor).c_str(), F_OK) == 0) {
-            m_unnamed = true;
-            m_descriptor = descriptor;
+        if (descriptor && access(descriptor_link(descriptor.get()).c_str(), F_OK) == 0) {
             if (m_replaced) {
-                try {
-                    take_replaced_attributes(descriptor);
-                } catch (...) {
-                    discard();
-                    throw;
-                }
+                take_replaced_attributes(descriptor.get());
             }
+            m_unnamed = true;
+            m_descriptor = std::move(descriptor);
             return;
-        }
-        if (descriptor >= 0) {
-            close(descriptor);
         }
     }
     // "/." makes a file in place of the folder fail as not a folder.
@@ -130,35 +113,29 @@ ATOMIC_OUTPUT_FILE::~ATOMIC_OUTPUT_FILE()
 std::FILE* ATOMIC_OUTPUT_FILE::open()
 {
     if (!m_unnamed) {
-        const INTERRUPT_CLEANUP::HOLD hold;
-        for (int tries = 0; m_descriptor < 0; ++tries) {
-            std::string name = temporary_name();
-            m_descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  m_replaced ? 0600 : 0666);
-            if (m_descriptor >= 0) {
-                // Taken without an allocation that could fail: the name is
-                // removed on every way out from here.
-                m_temporary_path.swap(name);
-                INTERRUPT_CLEANUP::arm(m_temporary_path);
-            } else if (errno != EEXIST || tries == NAME_TRIES) {
+        {
+            const INTERRUPT_CLEANUP::HOLD hold;
+            std::string name;
+            m_descriptor = make_temporary(name);
+            if (!m_descriptor) {
                 cannot_create(errno);
             }
+            // Taken without an allocation that could fail: the name is
+            // removed on every way out from here.
+            m_temporary_path.swap(name);
+            INTERRUPT_CLEANUP::arm(m_temporary_path);
         }
-    }
-    try {
-        if (!m_unnamed && m_replaced) {
-            take_replaced_attributes(m_descriptor);
-        }
-        m_stream = fdopen(m_descriptor, "wb");
-        if (m_stream == nullptr) {
+        if (m_replaced) {
+            take_replaced_attributes(m_descriptor.get());
+        } else if (fchmod(m_descriptor.get(), new_file_mode()) != 0) {
             cannot_write(errno);
         }
-    } catch (...) {
-        discard();
-        throw;
     }
-    m_descriptor = -1;
-    return m_stream;
+    m_stream = m_descriptor.open_stream("wb");
+    if (!m_stream) {
+        cannot_write(errno);
+    }
+    return m_stream.get();
 }
 
 void ATOMIC_OUTPUT_FILE::take_replaced_attributes(int descriptor) const
@@ -180,34 +157,27 @@ void ATOMIC_OUTPUT_FILE::take_replaced_attributes(int descriptor) const
     }
 }
 
-std::string ATOMIC_OUTPUT_FILE::temporary_name() const
+FILE_DESCRIPTOR ATOMIC_OUTPUT_FILE::make_temporary(std::string& name) const
 {
-    return m_prefix + random_letters();
+    name = m_prefix + UNIQUE_LETTERS;
+    return FILE_DESCRIPTOR(mkostemps(name.data(), 0, O_CLOEXEC));
 }
 
 void ATOMIC_OUTPUT_FILE::commit()
 {
     errno = 0;
-    if (std::fflush(m_stream) != 0 || fsync(fileno(m_stream)) != 0) {
+    if (std::fflush(m_stream.get()) != 0 || fsync(fileno(m_stream.get())) != 0) {
         const int error = errno;
         discard();
         cannot_write(error);
     }
     if (m_unnamed) {
-        try {
-            link_into_place();
-        } catch (...) {
-            discard();
-            throw;
-        }
-        std::fclose(m_stream);
-        m_stream = nullptr;
+        link_into_place();
+        m_stream.reset();
         return;
     }
-    std::FILE* const stream = m_stream;
-    m_stream = nullptr;
     errno = 0;
-    if (std::fclose(stream) != 0) {
+    if (std::fclose(m_stream.release()) != 0) {
         const int error = errno;
         discard();
         cannot_write(error);
@@ -217,7 +187,7 @@ void ATOMIC_OUTPUT_FILE::commit()
 
 void ATOMIC_OUTPUT_FILE::link_into_place()
 {
-    const std::string link = descriptor_link(fileno(m_stream));
+    const std::string link = descriptor_link(fileno(m_stream.get()));
     // Nothing was there: linked at the path in one step, with no name of
     // its own ever.
     if (!m_replaced) {
@@ -228,11 +198,16 @@ void ATOMIC_OUTPUT_FILE::link_into_place()
             cannot_write(errno);
         }
     }
-    // A link cannot replace a file: it takes a temporary name first.
+    // A link cannot replace a file: it takes a temporary name first, one
+    // that mkostemps makes unique and that is freed for the link at once.
     {
         const INTERRUPT_CLEANUP::HOLD hold;
         for (int tries = 0; m_temporary_path.empty(); ++tries) {
-            std::string name = temporary_name();
+            std::string name;
+            if (!make_temporary(name)) {
+                cannot_write(errno);
+            }
+            unlink(name.c_str());
             if (linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 m_temporary_path.swap(name);
                 INTERRUPT_CLEANUP::arm(m_temporary_path);
@@ -273,11 +248,11 @@ void ATOMIC_OUTPUT_FILE::check_replaceable() const
         user != folder.st_uid && user != m_replaced->st_uid) {
         cannot_replace(EPERM, " (another user's file in a sticky folder)");
     }
-    const int descriptor = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor >= 0) {
+    const FILE_DESCRIPTOR descriptor(
+        ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (descriptor) {
         int flags = 0;
-        const bool known = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
-        close(descriptor);
+        const bool known = ioctl(descriptor.get(), FS_IOC_GETFLAGS, &flags) == 0;
         if (known && (flags & FS_IMMUTABLE_FL) != 0) {
             cannot_replace(EPERM, " (it is immutable)");
         }
@@ -306,14 +281,8 @@ void ATOMIC_OUTPUT_FILE::cannot_write(int error) const
 
 void ATOMIC_OUTPUT_FILE::discard() noexcept
 {
-    if (m_stream != nullptr) {
-        std::fclose(m_stream);
-        m_stream = nullptr;
-    }
-    if (m_descriptor >= 0) {
-        close(m_descriptor);
-        m_descriptor = -1;
-    }
+    m_stream.reset();
+    m_descriptor.reset();
     if (!m_temporary_path.empty()) {
         const INTERRUPT_CLEANUP::HOLD hold;
         unlink(m_temporary_path.c_str());

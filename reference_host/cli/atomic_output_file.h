@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include "reference_host/report/file_descriptor.h"
+
 namespace pe_kv_host {
 
 // A file that appears at its path complete or not at all. It is made when
@@ -50,7 +52,9 @@ public:
 
 private:
     void take_replaced_attributes(int descriptor) const;
-    std::string temporary_name() const;
+    // A new file of a unique hidden name beside the path; its name goes
+    // to `name`.
+    FILE_DESCRIPTOR make_temporary(std::string& name) const;
     void link_into_place();
     void rename_into_place();
     [[noreturn]] void cannot_replace(int error, const char* why) const;
@@ -68,8 +72,8 @@ private:
     std::string m_prefix;
     std::optional<struct stat> m_replaced;
     bool m_unnamed = false;
-    int m_descriptor = -1;
-    std::FILE* m_stream = nullptr;
+    FILE_DESCRIPTOR m_descriptor;
+    OWNED_FILE m_stream{nullptr, &std::fclose};
     // The hidden temporary file, while it has that name.
     std::string m_temporary_path;
 };

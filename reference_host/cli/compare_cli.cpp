@@ -227,11 +227,8 @@ int compare(const COMPARE_CLI_OPTIONS& options)
                                                 unit_exponent(result.m_old.m_power_unit));
         result = compare_files(old_file, new_file, options.m_compare, scale);
     }
-    {
-        REPORT_OUTPUT output(destination.open());
-        write_comparison(result, options.m_format, output, options.m_digits);
-        output.flush();
-    }
+    write_comparison(result, options.m_format,
+                     destination.output(REPORT_DESTINATION::STREAMING::DIRECT), options.m_digits);
     destination.commit();
     return result.differs() ? COMPARE_STATUS_DIFFERENT : COMPARE_STATUS_SAME;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+#include "reference_host/report/file_descriptor.h"
 
 namespace pe_kv_host {
 
@@ -30,20 +33,12 @@ class FOLDER
 {
 public:
     explicit FOLDER(int descriptor) noexcept : m_descriptor(descriptor) {}
-    FOLDER(const FOLDER&) = delete;
-    FOLDER& operator=(const FOLDER&) = delete;
-    ~FOLDER()
-    {
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-    }
 
     // Moves into `name`, a folder of this one, or fails with errno. Only
     // `follow` lets the kernel follow a link there.
     bool enter(const char* name, bool follow = false) noexcept
     {
-        return replace(openat(m_descriptor, name,
+        return replace(openat(m_descriptor.get(), name,
                               O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
     }
 
@@ -52,17 +47,14 @@ public:
         if (next < 0) {
             return false;
         }
-        if (m_descriptor >= 0) {
-            close(m_descriptor);
-        }
-        m_descriptor = next;
+        m_descriptor.reset(next);
         return true;
     }
 
-    int descriptor() const noexcept { return m_descriptor; }
+    int descriptor() const noexcept { return m_descriptor.get(); }
 
 private:
-    int m_descriptor;
+    FILE_DESCRIPTOR m_descriptor;
 };
 
 int open_folder(const char* path)
@@ -157,19 +149,21 @@ OUTPUT_TARGET existing_target(const std::string& original, std::string path, boo
 
 std::string working_folder()
 {
-    std::vector<char> text(PATH_MAX);
-    while (getcwd(text.data(), text.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return ".";
-        }
-        text.resize(2 * text.size());
-    }
-    return text.data();
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? "." : folder.string();
 }
 
 std::string joined(const std::string& folder, const std::string& name)
 {
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    return (std::filesystem::path(folder) / name).string();
+}
+
+// The folder that holds `folder`; the root holds itself.
+std::string parent_folder(const std::string& folder)
+{
+    std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+    return parent.empty() ? "/" : parent.string();
 }
 
 } // namespace
@@ -202,9 +196,7 @@ OUTPUT_TARGET find_output_target(const std::string& path)
             if (!folder.enter("..")) {
                 fail(errno, in_folder);
             }
-            const std::size_t slash = folder_path.rfind('/');
-            folder_path =
-                slash == 0 || slash == std::string::npos ? "/" : folder_path.substr(0, slash);
+            folder_path = parent_folder(folder_path);
             continue;
         }
         struct stat status

@@ -36,7 +36,6 @@
 #include "reference_host/report/report_builder.h"
 #include "reference_host/report/report_format.h"
 #include "reference_host/report/report_output.h"
-#include "reference_host/report/report_spool.h"
 #include "reference_host/report/report_writer.h"
 #include "reference_host/text/readable_text.h"
 
@@ -116,42 +115,6 @@ bool is_the_design(const std::string& design, const OUTPUT_TARGET& output)
            output_status.st_ino == design_status.st_ino;
 }
 
-// Where the report goes while the run streams it: written to the temporary
-// file of a report to a file, which is put in place only once complete; set
-// aside in a temporary file of its own for a report written as it goes out
-// (the standard output, a device or a FIFO), and copied there once complete,
-// so that a run that stops writes nothing there.
-class REPORT_TARGET
-{
-public:
-    explicit REPORT_TARGET(REPORT_DESTINATION& destination) : m_destination(destination)
-    {
-        if (destination.is_file()) {
-            m_output = std::make_unique<REPORT_OUTPUT>(destination.open());
-        }
-    }
-
-    REPORT_OUTPUT& output() { return m_output ? *m_output : m_aside.output(); }
-
-    // The report is complete: put in place, or copied out.
-    void commit()
-    {
-        if (m_output) {
-            m_output->flush();
-        } else {
-            REPORT_OUTPUT destination(m_destination.open());
-            m_aside.copy_to(destination);
-            destination.flush();
-        }
-        m_destination.commit();
-    }
-
-private:
-    REPORT_DESTINATION& m_destination;
-    std::unique_ptr<REPORT_OUTPUT> m_output;
-    REPORT_SPOOL m_aside;
-};
-
 int run(const CLI_OPTIONS& options)
 {
     MSG_DEBUG_LOG::set_level(options.m_debug_level);
@@ -175,11 +138,17 @@ int run(const CLI_OPTIONS& options)
     const PIPELINE_PLAN plan =
         plan_pipeline(options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs) : 0,
                       processors_available(), free_address_space());
-    REPORT_TARGET target = in_phase(WRITING_THE_REPORT, [&] { return REPORT_TARGET(destination); });
+    // A file's own output is made before the design is read; a report set
+    // aside takes its temporary file at its first byte.
+    if (destination.is_file()) {
+        in_phase(WRITING_THE_REPORT, [&] { destination.output(); });
+    }
     std::unique_ptr<DESIGN_FILE> design;
     std::unique_ptr<REPORT_WRITER> writer;
     std::unique_ptr<REPORT_BODY> body;
-    REPORT_BUILDER builder(options.m_report);
+    // The model keeps of the highest elements only what the report lists:
+    // each holds a copy of its path, which may be long.
+    REPORT_BUILDER builder(options.m_report, listed_elements(options.m_format, options.m_report));
     // The report's writer lays every block out; the model keeps none.
     builder.set_block_sink([](const BLOCK_RECORD&) {});
     std::optional<VOLTAGE_WHAT_IF> what_if;
@@ -194,10 +163,10 @@ int run(const CLI_OPTIONS& options)
             design->read_head();
         });
         in_phase(WRITING_THE_REPORT, [&] {
-            writer = make_report_writer(options.m_format, target.output(), options.m_report,
+            writer = make_report_writer(options.m_format, destination.output(), options.m_report,
                                         design->reader().units());
             writer->begin();
-            body = std::make_unique<REPORT_BODY>(target.output(), writer->body_rules());
+            body = std::make_unique<REPORT_BODY>(destination.output(), writer->body_rules());
         });
         DESIGN_PIPELINE::OPTIONS pipeline;
         pipeline.m_keep_going = options.m_keep_going;
@@ -257,7 +226,7 @@ int run(const CLI_OPTIONS& options)
     }
     in_phase(WRITING_THE_REPORT, [&] {
         writer->finish(model, *body);
-        target.commit();
+        destination.commit();
     });
     timer.done("report");
     if (const std::size_t errors = model.internal_errors()) {

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace pe_kv_host {
 
@@ -43,36 +42,41 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
         // A file reached through a descriptor's link is appended to, as
         // its descriptor's own writer would; O_NOCTTY keeps a terminal
         // from becoming the run's controlling one.
-        const int descriptor =
+        FILE_DESCRIPTOR descriptor(
             ::open(target.m_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC |
-                                              (S_ISREG(target.m_status.st_mode) ? O_APPEND : 0));
-        if (descriptor < 0 || (m_stream = fdopen(descriptor, "wb")) == nullptr) {
-            const int error = errno;
-            if (descriptor >= 0) {
-                close(descriptor);
-            }
-            cannot_write(error, m_name);
+                                              (S_ISREG(target.m_status.st_mode) ? O_APPEND : 0)));
+        if (descriptor) {
+            m_direct = descriptor.open_stream("wb");
         }
-        m_owned = true;
+        if (!m_direct) {
+            cannot_write(errno, m_name);
+        }
+        m_stream = m_direct.get();
         break;
     }
     }
 }
 
-REPORT_DESTINATION::~REPORT_DESTINATION()
+REPORT_OUTPUT& REPORT_DESTINATION::output(STREAMING streaming)
 {
-    if (m_owned && m_stream != nullptr) {
-        std::fclose(m_stream);
+    if (m_output) {
+        return *m_output;
     }
-}
-
-std::FILE* REPORT_DESTINATION::open()
-{
-    return m_file ? m_file->open() : m_stream;
+    if (!m_file && streaming == STREAMING::SET_ASIDE) {
+        return m_aside.output();
+    }
+    m_output = std::make_unique<REPORT_OUTPUT>(m_file ? m_file->open() : m_stream);
+    return *m_output;
 }
 
 void REPORT_DESTINATION::commit()
 {
+    if (!m_output) {
+        // Set aside, or nothing written at all: either way copied out now.
+        m_output = std::make_unique<REPORT_OUTPUT>(m_file ? m_file->open() : m_stream);
+        m_aside.copy_to(*m_output);
+    }
+    m_output->flush();
     if (m_file) {
         m_file->commit();
         return;
@@ -81,11 +85,10 @@ void REPORT_DESTINATION::commit()
     if (std::fflush(m_stream) != 0) {
         cannot_write(errno, m_name);
     }
-    if (m_owned) {
-        std::FILE* const stream = m_stream;
+    if (m_direct) {
         m_stream = nullptr;
         errno = 0;
-        if (std::fclose(stream) != 0) {
+        if (std::fclose(m_direct.release()) != 0) {
             cannot_write(errno, m_name);
         }
     }

@@ -1,19 +1,27 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "reference_host/cli/atomic_output_file.h"
 #include "reference_host/cli/output_target.h"
+#include "reference_host/report/file_descriptor.h"
+#include "reference_host/report/report_output.h"
+#include "reference_host/report/report_spool.h"
 
 namespace pe_kv_host {
 
 // Where the report goes, as OUTPUT_TARGET finds it: the standard output, a
 // device or FIFO written as it stands, or a file put in place whole by
 // ATOMIC_OUTPUT_FILE. Made before the design is read, so that a place that
-// cannot take the report ends the run at once. Failures throw
-// std::system_error (or std::runtime_error) naming the place.
+// cannot take the report ends the run at once. It hands out the one output
+// that the report is written to: the file's own, put in place only once
+// complete, or, for a report that goes out as it is written (the standard
+// output, a device or a FIFO), one set aside in a temporary file and copied
+// out only once complete, so that a run that stops writes nothing there.
+// Failures throw std::system_error (or std::runtime_error) naming the place.
 class REPORT_DESTINATION
 {
 public:
@@ -24,11 +32,21 @@ public:
     REPORT_DESTINATION(const std::optional<std::string>& output, const OUTPUT_TARGET& target);
     REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
     REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;
-    ~REPORT_DESTINATION();
+    ~REPORT_DESTINATION() = default;
 
-    // The stream of the report; once, before commit().
-    std::FILE* open();
-    // The report is complete: flushed, and put in place if it is a file.
+    // How a destination that is not a file takes a report.
+    enum class STREAMING
+    {
+        // Written as it goes: the text is set aside until commit().
+        SET_ASIDE,
+        // Complete before the first byte: written straight out.
+        DIRECT,
+    };
+
+    // The output of the report, made at the first call.
+    REPORT_OUTPUT& output(STREAMING streaming = STREAMING::SET_ASIDE);
+    // The report is complete: flushed, copied out if it was set aside, and
+    // put in place if it is a file.
     void commit();
 
     // Whether the report goes to a file that is put in place only once
@@ -38,10 +56,12 @@ public:
 private:
     std::string m_name;
     std::optional<ATOMIC_OUTPUT_FILE> m_file;
-    // The standard output, or the stream of a device or FIFO, which is
-    // owned.
+    // The stream of a device or FIFO.
+    OWNED_FILE m_direct{nullptr, &std::fclose};
+    // The standard output, or m_direct's stream.
     std::FILE* m_stream = nullptr;
-    bool m_owned = false;
+    std::unique_ptr<REPORT_OUTPUT> m_output;
+    REPORT_SPOOL m_aside;
 };
 
 } // namespace pe_kv_host

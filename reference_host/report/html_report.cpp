@@ -1,5 +1,6 @@
 #include "reference_host/report/html_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -195,6 +196,12 @@ void HTML_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
     write_summary(model);
     write_element_table(model, body);
     m_output.print("<script>\n{}</script>\n</body>\n</html>\n", HTML_REPORT_SCRIPT);
+}
+
+std::size_t HTML_REPORT::listed_elements(const REPORT_OPTIONS& options) noexcept
+{
+    return options.m_detail ? options.m_top
+                            : std::max(options.m_top, REPORT_MODEL::LISTED_ELEMENTS);
 }
 
 void HTML_REPORT::write_summary(const REPORT_MODEL& model)

@@ -25,6 +25,10 @@ class HTML_REPORT : public REPORT_WRITER
 public:
     HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options, const DESIGN_UNITS& units);
 
+    // The highest elements that the summary and the table list: with
+    // --detail the body holds every element and the table needs none.
+    static std::size_t listed_elements(const REPORT_OPTIONS& options) noexcept;
+
     // The table's rows follow the summary.
     BODY_RULES body_rules() const override
     {

@@ -108,8 +108,12 @@ REPORT_BUILDER::REPORT_BUILDER(std::size_t top)
 {}
 
 REPORT_BUILDER::REPORT_BUILDER(const REPORT_OPTIONS& options)
-    : m_top(options.m_top), m_listed(std::max(options.m_top, REPORT_MODEL::LISTED_ELEMENTS)),
-      m_depth(options.m_depth), m_patterns(options.m_instances)
+    : REPORT_BUILDER(options, std::max(options.m_top, REPORT_MODEL::LISTED_ELEMENTS))
+{}
+
+REPORT_BUILDER::REPORT_BUILDER(const REPORT_OPTIONS& options, std::size_t listed)
+    : m_top(options.m_top), m_listed(listed), m_depth(options.m_depth),
+      m_patterns(options.m_instances)
 {
     for (const std::string& pattern : m_patterns) {
         m_model.m_selection_totals.push_back(SELECTION_TOTAL{pattern, 0, 0, {}});

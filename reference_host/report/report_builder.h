@@ -26,8 +26,11 @@ public:
     // `top`: how many of the highest blocks and elements to list.
     explicit REPORT_BUILDER(std::size_t top = REPORT_OPTIONS::DEFAULT_TOP);
     // The options' top, the depth of the hierarchy, and the --instance
-    // patterns to total.
+    // patterns to total; `listed`: how many of the highest elements to keep
+    // (listed_elements of the report's format), by default as many as any
+    // report lists.
     explicit REPORT_BUILDER(const REPORT_OPTIONS& options);
+    REPORT_BUILDER(const REPORT_OPTIONS& options, std::size_t listed);
 
     void set_heading(REPORT_HEADING heading) { m_model.m_heading = std::move(heading); }
     // Hands each block, once its records are all in, to `sink` and then

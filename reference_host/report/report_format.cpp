@@ -26,15 +26,27 @@ struct FORMAT
     const char* m_name;
     std::unique_ptr<REPORT_WRITER> (*m_make)(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
                                              const DESIGN_UNITS& units);
+    // How many of the highest elements the report lists one by one.
+    std::size_t (*m_listed)(const REPORT_OPTIONS& options);
 };
+
+std::size_t none_listed(const REPORT_OPTIONS&) noexcept
+{
+    return 0;
+}
+
+std::size_t top_listed(const REPORT_OPTIONS& options) noexcept
+{
+    return options.m_top;
+}
 
 // The default first; each row is found by its format, wherever it stands.
 constexpr FORMAT FORMATS[] = {
-    {REPORT_FORMAT::TEXT, "text", &make<TEXT_REPORT>},
-    {REPORT_FORMAT::JSON, "json", &make<JSON_REPORT>},
-    {REPORT_FORMAT::CSV, "csv", &make<CSV_REPORT>},
-    {REPORT_FORMAT::HTML, "html", &make<HTML_REPORT>},
-    {REPORT_FORMAT::SUMMARY, "summary", &make<SUMMARY_REPORT>},
+    {REPORT_FORMAT::TEXT, "text", &make<TEXT_REPORT>, &top_listed},
+    {REPORT_FORMAT::JSON, "json", &make<JSON_REPORT>, &none_listed},
+    {REPORT_FORMAT::CSV, "csv", &make<CSV_REPORT>, &none_listed},
+    {REPORT_FORMAT::HTML, "html", &make<HTML_REPORT>, &HTML_REPORT::listed_elements},
+    {REPORT_FORMAT::SUMMARY, "summary", &make<SUMMARY_REPORT>, &none_listed},
 };
 
 const FORMAT& format_of(REPORT_FORMAT format)
@@ -73,6 +85,11 @@ std::unique_ptr<REPORT_WRITER> make_report_writer(REPORT_FORMAT format, REPORT_O
                                                   const DESIGN_UNITS& units)
 {
     return format_of(format).m_make(output, options, units);
+}
+
+std::size_t listed_elements(REPORT_FORMAT format, const REPORT_OPTIONS& options)
+{
+    return format_of(format).m_listed(options);
 }
 
 void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, std::FILE* stream,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ std::vector<std::string> report_format_names();
 std::unique_ptr<REPORT_WRITER> make_report_writer(REPORT_FORMAT format, REPORT_OUTPUT& output,
                                                   const REPORT_OPTIONS& options,
                                                   const DESIGN_UNITS& units);
+
+// How many of the highest elements a report in `format` lists one by one:
+// the model need keep no more (REPORT_BUILDER's `listed`).
+std::size_t listed_elements(REPORT_FORMAT format, const REPORT_OPTIONS& options);
 
 class PROGRESS_METER;
 

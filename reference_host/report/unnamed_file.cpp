@@ -29,17 +29,17 @@ const char* temporary_folder()
 
 // A file without a name, in `folder`: made so where the file system can, or
 // named and removed at once.
-int open_unnamed(const std::string& folder)
+FILE_DESCRIPTOR open_unnamed(const std::string& folder)
 {
-    const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor >= 0) {
+    FILE_DESCRIPTOR descriptor(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (descriptor) {
         return descriptor;
     }
     std::string pattern = folder + "/pe-kv-host-report.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int named = mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) {
+    FILE_DESCRIPTOR named(mkostemp(name.data(), O_CLOEXEC));
+    if (named) {
         unlink(name.data());
     }
     return named;
@@ -58,15 +58,13 @@ std::string cannot_set_aside(const char* what)
 OWNED_FILE open_unnamed_file(const char* what)
 {
     const char* const tmpdir = temporary_folder();
-    const int descriptor = open_unnamed(tmpdir != nullptr ? tmpdir : "/tmp");
-    if (descriptor < 0) {
+    FILE_DESCRIPTOR descriptor = open_unnamed(tmpdir != nullptr ? tmpdir : "/tmp");
+    if (!descriptor) {
         fail(errno, what);
     }
-    OWNED_FILE file(fdopen(descriptor, "w+b"), &std::fclose);
+    OWNED_FILE file = descriptor.open_stream("w+b");
     if (!file) {
-        const int error = errno;
-        close(descriptor);
-        fail(error, what);
+        fail(errno, what);
     }
     return file;
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
-namespace pe_kv_host {
+#include "reference_host/report/file_descriptor.h"
 
-using OWNED_FILE = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+namespace pe_kv_host {
 
 // A temporary file for reading and writing in the folder that TMPDIR names
 // (or /tmp), which has no name from the start, so that no way out of the

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "reference_host/report/report_format.h"
+
 namespace pe_kv_host {
 namespace {
 
@@ -228,6 +230,51 @@ TEST(ReportBuilderHighest, ListsAtMostTheListedElements)
     }
     EXPECT_EQ(elements.front().m_id, count / 2);
     EXPECT_GE(elements.back().m_power.m_after, 25.0) << "the 50 lowest are left out";
+}
+
+// Each kept element holds a copy of its path: a model keeps as many as its
+// report lists, the highest, and no fewer.
+TEST(ReportBuilderHighest, KeepsWhatTheReportLists)
+{
+    const std::size_t count = REPORT_MODEL::LISTED_ELEMENTS + 50;
+    struct ROW
+    {
+        REPORT_FORMAT m_format;
+        std::size_t m_top;
+        bool m_detail;
+        std::size_t m_kept;
+    };
+    const ROW rows[] = {
+        {REPORT_FORMAT::TEXT, 5, false, 5},
+        {REPORT_FORMAT::TEXT, 0, false, 0},
+        {REPORT_FORMAT::TEXT, count + 1, false, count},
+        {REPORT_FORMAT::HTML, 5, false, REPORT_MODEL::LISTED_ELEMENTS},
+        {REPORT_FORMAT::HTML, count + 1, false, count},
+        {REPORT_FORMAT::HTML, 5, true, 5},
+        {REPORT_FORMAT::JSON, 5, false, 0},
+        {REPORT_FORMAT::CSV, 5, true, 0},
+        {REPORT_FORMAT::SUMMARY, 5, false, 0},
+    };
+    for (const ROW& row : rows) {
+        REPORT_OPTIONS options;
+        options.m_top = row.m_top;
+        options.m_detail = row.m_detail;
+        REPORT_BUILDER builder(options, listed_elements(row.m_format, options));
+        builder.begin_block("top/a", ELEMENT_CLASS::ZEB);
+        for (std::size_t id = 1; id <= count; ++id) {
+            const double power = static_cast<double>(id);
+            builder.add(
+                record(static_cast<int>(id), ELEMENT_STATUS::OK, {scaled(1, power, power)}));
+        }
+        const REPORT_MODEL model = builder.finish();
+        const std::vector<ELEMENT_ROW>& elements = model.highest_elements();
+        ASSERT_EQ(elements.size(), row.m_kept)
+            << report_format_names()[static_cast<std::size_t>(row.m_format)] << " --top "
+            << row.m_top << (row.m_detail ? " --detail" : "");
+        for (std::size_t rank = 0; rank < elements.size(); ++rank) {
+            ASSERT_EQ(elements[rank].m_id, static_cast<int>(count - rank)) << rank;
+        }
+    }
 }
 
 TEST(ReportBuilderSink, HandsOverEachCompleteBlockAndKeepsNoRecord)
