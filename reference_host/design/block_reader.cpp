@@ -1,5 +1,6 @@
 #include "reference_host/design/block_reader.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -30,12 +31,7 @@ ELEMENT_CLASS read_class(JSON_VALUE value)
 
 DESIGN_BLOCK read_block(JSON_VALUE value, std::size_t index)
 {
-    static const JSON_FIELDS FIELDS("a block, an object",
-                                    {"instance", "top_level_kind", "class", "attributes",
-                                     "kind_attributes", "defaults", "top_level", "sub_blocks",
-                                     "description"},
-                                    {"instance", "top_level_kind"});
-    enum
+    enum FIELD : std::size_t
     {
         INSTANCE,
         TOP_LEVEL_KIND,
@@ -46,7 +42,22 @@ DESIGN_BLOCK read_block(JSON_VALUE value, std::size_t index)
         TOP_LEVEL,
         SUB_BLOCKS,
         DESCRIPTION,
+        FIELD_COUNT,
     };
+    static constexpr std::array<NAMED_FIELD<FIELD>, FIELD_COUNT> NAMES = {{
+        {INSTANCE, "instance"},
+        {TOP_LEVEL_KIND, "top_level_kind"},
+        {CLASS, "class"},
+        {ATTRIBUTES, "attributes"},
+        {KIND_ATTRIBUTES, "kind_attributes"},
+        {DEFAULTS, "defaults"},
+        {TOP_LEVEL, "top_level"},
+        {SUB_BLOCKS, "sub_blocks"},
+        {DESCRIPTION, "description"},
+    }};
+    static_assert(in_field_order(NAMES), "a block's field names stand in their enum's order");
+    static const JSON_FIELDS FIELDS("a block, an object", field_names(NAMES),
+                                    {"instance", "top_level_kind"});
     DESIGN_BLOCK block;
     block.m_index = index;
     block.m_top_level.m_location = value.place().location();

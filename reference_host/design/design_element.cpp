@@ -2,15 +2,6 @@
 
 namespace pe_kv_host {
 
-namespace {
-
-GRX_MICRO_TNODES_ENUM kind(std::int32_t value)
-{
-    return GRX_MICRO_TNODES_ENUM(value);
-}
-
-} // namespace
-
 DESIGN_ELEMENT::EXTRAS& DESIGN_ELEMENT::extras()
 {
     if (!m_extras) {
@@ -31,18 +22,16 @@ const DESIGN_BASE_VEXO& DESIGN_ELEMENT::base_vexo() const
     return m_base_vexo ? *m_base_vexo : DEFAULT;
 }
 
-std::vector<GRX_MICRO_TNODES_ENUM> DESIGN_ELEMENT::port_names() const
+std::vector<std::int32_t> DESIGN_ELEMENT::port_names() const
 {
-    std::vector<GRX_MICRO_TNODES_ENUM> names;
     if (const std::optional<std::vector<std::int32_t>>& given = extras().m_port_names) {
-        names.reserve(given->size());
-        for (const std::int32_t name : *given) {
-            names.push_back(kind(name));
-        }
-    } else if (m_port_attr_map) {
+        return *given;
+    }
+    std::vector<std::int32_t> names;
+    if (m_port_attr_map) {
         names.reserve(m_port_attr_map->m_port_count);
         m_port_attr_map->for_each_port(
-            [&names](const DESIGN_PORT_MAP::PORT& port) { names.push_back(kind(port.m_kind)); });
+            [&names](const DESIGN_PORT_MAP::PORT& port) { names.push_back(port.m_kind); });
     }
     return names;
 }

@@ -7,14 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/grx_micro_tnodes_enum.h"
-#include "host/pe_heat_source_type.h"
-#include "host/pe_shared_string.h"
 #include "reference_host/design/design_base_vexo.h"
 #include "reference_host/design/design_port_map.h"
 #include "reference_host/json/text_location.h"
-
-class PE;
 
 namespace pe_kv_host {
 
@@ -49,9 +44,10 @@ struct DESIGN_ELEMENT
     // Where the element's object starts in the file (a top-level element's:
     // its block's), for a failure of the element to name.
     TEXT_LOCATION m_location;
-    // Shared with the block's defaults where the element takes them.
-    PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE> m_global_heat_source;
-    PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE> m_local_heat_source;
+    // Null: none. Shared with the block's defaults where the element takes
+    // them, so that a million elements hold one text.
+    std::shared_ptr<const std::string> m_global_heat_source;
+    std::shared_ptr<const std::string> m_local_heat_source;
     // Nominal voltage per supply rail; null: none. Shared with the block's
     // defaults where the element takes them.
     std::shared_ptr<const std::vector<std::pair<std::int32_t, std::int32_t>>> m_supplies;
@@ -74,8 +70,8 @@ struct DESIGN_ELEMENT
     {
         return m_port_attr_map ? m_port_attr_map->m_kind.value_or(m_kind) : m_kind;
     }
-    // The port names that the element gets, as the engine's kinds.
-    std::vector<GRX_MICRO_TNODES_ENUM> port_names() const;
+    // The kinds of the port names that the element gets.
+    std::vector<std::int32_t> port_names() const;
 };
 
 } // namespace pe_kv_host

@@ -1,5 +1,6 @@
 #include "reference_host/design/design_reader.h"
 
+#include <array>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
@@ -45,13 +46,20 @@ UNIT read_unit(JSON_VALUE value, std::optional<UNIT> (*from_name)(std::string_vi
 
 DESIGN_UNITS read_units(JSON_VALUE value)
 {
-    static const JSON_FIELDS FIELDS("the units, an object", {"power", "voltage", "description"});
-    enum
+    enum FIELD : std::size_t
     {
         POWER,
         VOLTAGE,
         DESCRIPTION,
+        FIELD_COUNT,
     };
+    static constexpr std::array<NAMED_FIELD<FIELD>, FIELD_COUNT> NAMES = {{
+        {POWER, "power"},
+        {VOLTAGE, "voltage"},
+        {DESCRIPTION, "description"},
+    }};
+    static_assert(in_field_order(NAMES), "the units' field names stand in their enum's order");
+    static const JSON_FIELDS FIELDS("the units, an object", field_names(NAMES));
     DESIGN_UNITS units;
     value.fields(FIELDS, [&](std::size_t field, JSON_VALUE child) {
         switch (field) {
@@ -70,18 +78,26 @@ DESIGN_UNITS read_units(JSON_VALUE value)
     return units;
 }
 
-const JSON_FIELDS DOCUMENT_FIELDS("the design, an object",
-                                  {"format_version", "blocks", "description", "units",
-                                   "rail_names"},
-                                  {"format_version", "blocks"});
-enum
+enum DOCUMENT_FIELD : std::size_t
 {
     FORMAT_VERSION,
     BLOCKS,
     DESCRIPTION,
     UNITS,
     NAMES_OF_RAILS,
+    DOCUMENT_FIELD_COUNT,
 };
+constexpr std::array<NAMED_FIELD<DOCUMENT_FIELD>, DOCUMENT_FIELD_COUNT> DOCUMENT_FIELD_NAMES = {{
+    {FORMAT_VERSION, "format_version"},
+    {BLOCKS, "blocks"},
+    {DESCRIPTION, "description"},
+    {UNITS, "units"},
+    {NAMES_OF_RAILS, "rail_names"},
+}};
+static_assert(in_field_order(DOCUMENT_FIELD_NAMES),
+              "the document's field names stand in their enum's order");
+const JSON_FIELDS DOCUMENT_FIELDS("the design, an object", field_names(DOCUMENT_FIELD_NAMES),
+                                  {"format_version", "blocks"});
 
 // The first version whose documents may give the units, and the rails'
 // names.

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "host/grx_micro_tnodes_enum.h"
-
 namespace pe_kv_host {
 
 namespace {
@@ -13,10 +11,12 @@ namespace {
 // The second top-level kind of a class that models one.
 constexpr std::int32_t NO_KIND = 0;
 
+// The kinds are the engine's numbers, as a design file writes them; the
+// class table's test holds them against the host's names of the kinds.
 const std::array<ELEMENT_CLASS_INFO, ELEMENT_CLASS_COUNT> CLASSES = {{
-    {ELEMENT_CLASS::VOSKA3, "PE_KV_VOSKA3", {GRX_MICRO_TNODES_Z1545A, NO_KIND}, 8332},
-    {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", {GRX_MICRO_TNODES_Z1565A, NO_KIND}, 9522},
-    {ELEMENT_CLASS::DUV, "PE_KV_DUV", {GRX_MICRO_TNODES_Z8889A, GRX_MICRO_TNODES_Z8889B}, 15862},
+    {ELEMENT_CLASS::VOSKA3, "PE_KV_VOSKA3", {8292, NO_KIND}, 8332},
+    {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", {8809, NO_KIND}, 9522},
+    {ELEMENT_CLASS::DUV, "PE_KV_DUV", {15723, 24622}, 15862},
 }};
 
 } // namespace

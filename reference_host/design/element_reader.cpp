@@ -48,8 +48,7 @@ void share(const DESIGN_ELEMENT& defaults, DESIGN_ELEMENT& element)
 template <auto MEMBER>
 void read_shared_string(JSON_VALUE value, DESIGN_ELEMENT& element)
 {
-    using SHARED_STRING = std::remove_reference_t<decltype(element.*MEMBER)>;
-    element.*MEMBER = SHARED_STRING(std::string(value.string()));
+    element.*MEMBER = std::make_shared<const std::string>(value.string());
 }
 
 void read_port(JSON_VALUE value, DESIGN_PORT_MAP& map, std::vector<std::int32_t>& attributes)

@@ -59,11 +59,15 @@ void ELEMENT_DRIVER::set_up(const DESIGN_ELEMENT& design, PE& element)
     for (const auto& [attribute_kind, value] : design.extras().m_kind_attributes) {
         element.set_attribute_value(kind(attribute_kind), value);
     }
-    if (!design.m_global_heat_source.empty()) {
-        element.set_global_heat_source(design.m_global_heat_source);
+    // The host's shared text is made from a copy: its type takes no text
+    // that another already holds. The element lives only through its chunk.
+    if (design.m_global_heat_source && !design.m_global_heat_source->empty()) {
+        element.set_global_heat_source(
+            PE_SHARED_STRING<PE_GLOBAL_HEAT_SOURCE_TYPE>(*design.m_global_heat_source));
     }
-    if (!design.m_local_heat_source.empty()) {
-        element.set_local_heat_source(design.m_local_heat_source);
+    if (design.m_local_heat_source && !design.m_local_heat_source->empty()) {
+        element.set_local_heat_source(
+            PE_SHARED_STRING<PE_LOCAL_HEAT_SOURCE_TYPE>(*design.m_local_heat_source));
     }
     element.set_vid_bin(design.m_vid_bin);
     element.set_vid_max_voltage(design.m_vid_max_voltage);
@@ -72,7 +76,11 @@ void ELEMENT_DRIVER::set_up(const DESIGN_ELEMENT& design, PE& element)
             element.set_power_supply_voltage(kind(rail), voltage);
         }
     }
-    element.set_bcm_port_names(design.port_names());
+    std::vector<GRX_MICRO_TNODES_ENUM> port_names;
+    for (const std::int32_t port_kind : design.port_names()) {
+        port_names.push_back(kind(port_kind));
+    }
+    element.set_bcm_port_names(port_names);
     const DESIGN_BASE_VEXO& vexo = design.base_vexo();
     if (!vexo.m_entries.empty()) {
         element.set_base_vexo_entries(

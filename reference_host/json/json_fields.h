@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -46,5 +47,40 @@ private:
     SET m_required = 0;
     std::string m_in_what;
 };
+
+// A field's name beside the enumerator that a reader's switch takes for it.
+// JSON_FIELDS hands back a field's place in its list of names, so a reader
+// keeps these rows in a std::array as long as its enum, checked by
+// in_field_order() in a static_assert: a row out of place, missing or
+// repeated then does not compile, where a bare list of names would route
+// the field to another's case.
+template <class FIELD>
+struct NAMED_FIELD
+{
+    FIELD m_field;
+    std::string_view m_name;
+};
+
+template <class FIELD, std::size_t N>
+constexpr bool in_field_order(const std::array<NAMED_FIELD<FIELD>, N>& rows) noexcept
+{
+    for (std::size_t at = 0; at < N; ++at) {
+        if (static_cast<std::size_t>(rows[at].m_field) != at || rows[at].m_name.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class FIELD, std::size_t N>
+std::vector<std::string_view> field_names(const std::array<NAMED_FIELD<FIELD>, N>& rows)
+{
+    std::vector<std::string_view> names;
+    names.reserve(N);
+    for (const NAMED_FIELD<FIELD>& row : rows) {
+        names.push_back(row.m_name);
+    }
+    return names;
+}
 
 } // namespace pe_kv_host

@@ -76,22 +76,19 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     EXPECT_EQ(*channel.m_supplies,
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{3036, 700}}));
     EXPECT_EQ(channel.m_power, (std::vector<std::pair<std::int32_t, double>>{{3030, 0.5}}));
-    EXPECT_EQ(channel.m_global_heat_source.str(), "BANK");
+    ASSERT_TRUE(channel.m_global_heat_source);
+    EXPECT_EQ(*channel.m_global_heat_source, "BANK");
     EXPECT_TRUE(channel.extras().m_attributes.empty()) << "block attributes stay on the top level";
     ASSERT_TRUE(channel.m_port_attr_map);
     EXPECT_EQ(channel.m_port_attr_map->m_kind, std::nullopt);
     EXPECT_EQ(channel.port_attr_map_kind(), 8332) << "the map hangs under the own kind";
-    EXPECT_EQ(channel.port_names(),
-              (std::vector<GRX_MICRO_TNODES_ENUM>{GRX_MICRO_TNODES_ENUM(20001),
-                                                  GRX_MICRO_TNODES_ENUM(20002)}));
+    EXPECT_EQ(channel.port_names(), (std::vector<std::int32_t>{20001, 20002}));
     EXPECT_TRUE(channel.m_get_vexo_info) << "8332 carries the report entries";
     EXPECT_EQ(block.instance_path(channel), "top/a/b/pair_0/ch_1");
 
     const DESIGN_ELEMENT& other = block.m_sub_blocks[1];
     EXPECT_TRUE(other.m_used);
-    EXPECT_EQ(other.port_names(),
-              (std::vector<GRX_MICRO_TNODES_ENUM>{
-                  GRX_MICRO_TNODES_ENUM(1), GRX_MICRO_TNODES_ENUM(2), GRX_MICRO_TNODES_ENUM(3)}));
+    EXPECT_EQ(other.port_names(), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(other.m_port_attr_map->m_kind, 8332);
     ASSERT_TRUE(top.m_supplies);
     EXPECT_EQ(*top.m_supplies, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3030, 800}}));

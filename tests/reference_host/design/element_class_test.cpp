@@ -1,5 +1,5 @@
 // The table of element classes: each row's names, kinds, constructor and
-// operation belong to its class.
+// operation belong to its class, and its kinds are the host's.
 #include "reference_host/design/element_class.h"
 
 #include <cctype>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host/grx_micro_tnodes_dag.h"
+#include "host/grx_micro_tnodes_enum.h"
 #include "host/msg_internal_error.h"
 #include "host/pe.h"
 #include "power/pe_kv/pe_kv_duv.h"
@@ -31,9 +32,9 @@ struct EXPECTED_CLASS
 };
 
 const EXPECTED_CLASS EXPECTED[] = {
-    {ELEMENT_CLASS::VOSKA3, "PE_KV_VOSKA3", typeid(PE_KV_VOSKA3), 8292, 8332},
-    {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", typeid(PE_KV_ZEB), 8809, 9522},
-    {ELEMENT_CLASS::DUV, "PE_KV_DUV", typeid(PE_KV_DUV), 15723, 15862},
+    {ELEMENT_CLASS::VOSKA3, "PE_KV_VOSKA3", typeid(PE_KV_VOSKA3), GRX_MICRO_TNODES_Z1545A, 8332},
+    {ELEMENT_CLASS::ZEB, "PE_KV_ZEB", typeid(PE_KV_ZEB), GRX_MICRO_TNODES_Z1565A, 9522},
+    {ELEMENT_CLASS::DUV, "PE_KV_DUV", typeid(PE_KV_DUV), GRX_MICRO_TNODES_Z8889A, 15862},
 };
 
 TEST(ElementClass, EachRowNamesConstructsAndDrivesItsOwnClass)
@@ -74,7 +75,7 @@ TEST(ElementClass, EachRowNamesConstructsAndDrivesItsOwnClass)
             EXPECT_EQ(report.file(), lower);
         }
     }
-    EXPECT_EQ(element_class_for_top_level_kind(24622), ELEMENT_CLASS::DUV);
+    EXPECT_EQ(element_class_for_top_level_kind(GRX_MICRO_TNODES_Z8889B), ELEMENT_CLASS::DUV);
     EXPECT_FALSE(element_class_for_top_level_kind(0));
     EXPECT_FALSE(element_class_for_top_level_kind(8332));
     EXPECT_FALSE(element_class_from_name("PE_KV"));

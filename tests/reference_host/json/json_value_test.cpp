@@ -3,6 +3,7 @@
 // rest.
 #include "reference_host/json/json_value.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -368,6 +369,39 @@ TEST(JsonValue, EchoesTextsOfTheFileCutAndWithoutControlCharacters)
     for (const char c : escape_failure->m_problem) {
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << int(c);
     }
+}
+
+// A reader's switch takes a field by its place among the names, so each
+// table of names must stand in its enum's order; a row out of place, left
+// out or given twice must be refused.
+enum TOY_FIELD : std::size_t
+{
+    FIRST,
+    SECOND,
+    THIRD,
+    TOY_FIELD_COUNT,
+};
+constexpr std::array<NAMED_FIELD<TOY_FIELD>, TOY_FIELD_COUNT> IN_ORDER = {
+    {{FIRST, "first"}, {SECOND, "second"}, {THIRD, "third"}}};
+static_assert(in_field_order(IN_ORDER));
+static_assert(!in_field_order(std::array<NAMED_FIELD<TOY_FIELD>, TOY_FIELD_COUNT>{
+    {{FIRST, "first"}, {THIRD, "third"}, {SECOND, "second"}}}));
+static_assert(!in_field_order(std::array<NAMED_FIELD<TOY_FIELD>, TOY_FIELD_COUNT>{
+    {{FIRST, "first"}, {SECOND, "second"}}}));
+static_assert(!in_field_order(std::array<NAMED_FIELD<TOY_FIELD>, TOY_FIELD_COUNT>{
+    {{FIRST, "first"}, {FIRST, "first"}, {THIRD, "third"}}}));
+
+TEST(JsonValue, HandsAFieldNamedInATableItsOwnEnumerator)
+{
+    const JSON_FIELDS fields("a toy, an object", field_names(IN_ORDER), {"second"});
+    std::vector<std::size_t> seen;
+    read_root(R"({"o": {"third": 3, "first": 1, "second": 2}})", [&](JSON_MEMBER& member) {
+        member.m_value.fields(fields, [&](std::size_t field, JSON_VALUE child) {
+            EXPECT_EQ(child.int32(), static_cast<std::int32_t>(field) + 1);
+            seen.push_back(field);
+        });
+    });
+    EXPECT_EQ(seen, (std::vector<std::size_t>{THIRD, FIRST, SECOND}));
 }
 
 } // namespace
