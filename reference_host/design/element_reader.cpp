@@ -1,5 +1,6 @@
 #include "reference_host/design/element_reader.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,13 +54,17 @@ void read_shared_string(JSON_VALUE value, DESIGN_ELEMENT& element)
 
 void read_port(JSON_VALUE value, DESIGN_PORT_MAP& map, std::vector<std::int32_t>& attributes)
 {
-    static const JSON_FIELDS FIELDS("a port, an object", {"kind", "attributes"},
-                                    {"kind", "attributes"});
-    enum
+    enum FIELD : std::size_t
     {
         KIND,
         ATTRIBUTES,
+        FIELD_COUNT,
     };
+    static constexpr std::array<NAMED_FIELD<FIELD>, FIELD_COUNT> NAMES = {
+        {{KIND, "kind"}, {ATTRIBUTES, "attributes"}}};
+    static_assert(in_field_order(NAMES), "a port's field names stand in their enum's order");
+    static const JSON_FIELDS FIELDS("a port, an object", field_names(NAMES),
+                                    {"kind", "attributes"});
     std::int32_t kind = 0;
     attributes.clear();
     value.fields(FIELDS, [&](std::size_t field, JSON_VALUE child) {
@@ -75,13 +80,17 @@ void read_port(JSON_VALUE value, DESIGN_PORT_MAP& map, std::vector<std::int32_t>
 
 DESIGN_PORT_MAP read_port_attr_map(JSON_VALUE value)
 {
-    static const JSON_FIELDS FIELDS("a port attribute map, an object", {"kind", "ports"},
-                                    {"ports"});
-    enum
+    enum FIELD : std::size_t
     {
         KIND,
         PORTS,
+        FIELD_COUNT,
     };
+    static constexpr std::array<NAMED_FIELD<FIELD>, FIELD_COUNT> NAMES = {
+        {{KIND, "kind"}, {PORTS, "ports"}}};
+    static_assert(in_field_order(NAMES), "a port map's field names stand in their enum's order");
+    static const JSON_FIELDS FIELDS("a port attribute map, an object", field_names(NAMES),
+                                    {"ports"});
     // Built where its memory stays, then copied at its exact size: designs
     // hold millions of maps.
     thread_local DESIGN_PORT_MAP cells;
@@ -104,14 +113,18 @@ DESIGN_PORT_MAP read_port_attr_map(JSON_VALUE value)
 
 DESIGN_BASE_VEXO read_base_vexo(JSON_VALUE value)
 {
-    static const JSON_FIELDS FIELDS("the base report export, an object",
-                                    {"result", "entries", "values"});
-    enum
+    enum FIELD : std::size_t
     {
         RESULT,
         ENTRIES,
         VALUES,
+        FIELD_COUNT,
     };
+    static constexpr std::array<NAMED_FIELD<FIELD>, FIELD_COUNT> NAMES = {
+        {{RESULT, "result"}, {ENTRIES, "entries"}, {VALUES, "values"}}};
+    static_assert(in_field_order(NAMES),
+                  "the base report export's field names stand in their enum's order");
+    static const JSON_FIELDS FIELDS("the base report export, an object", field_names(NAMES));
     DESIGN_BASE_VEXO vexo;
     value.fields(FIELDS, [&](std::size_t field, JSON_VALUE child) {
         switch (field) {
