@@ -30,6 +30,36 @@ void part_members(JSON_WRITER& json, std::size_t elements, std::size_t internal_
     sum_members(json, power);
 }
 
+void write_rail_totals(JSON_WRITER& json, const REPORT_MODEL& model)
+{
+    json.literal_key("totals");
+    json.begin_array();
+    for (const RAIL_TOTAL& total : model.rail_totals()) {
+        json.begin_object();
+        json.literal_key("rail");
+        json.value(total.m_rail);
+        json.literal_key("elements");
+        json.value(total.m_power.m_elements);
+        sum_members(json, total.m_power);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
+{
+    json.literal_key("selections");
+    json.begin_array();
+    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
+        json.begin_object();
+        json.literal_key("pattern");
+        json.value(selection.m_pattern);
+        part_members(json, selection.m_elements, selection.m_internal_errors, selection.m_power);
+        json.end_object();
+    }
+    json.end_array();
+}
+
 void write_program(JSON_WRITER& json)
 {
     json.literal_key("program");

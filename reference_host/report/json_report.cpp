@@ -263,20 +263,6 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
     json.end_array();
 }
 
-void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
-{
-    json.literal_key("selections");
-    json.begin_array();
-    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
-        json.begin_object();
-        json.literal_key("pattern");
-        json.value(selection.m_pattern);
-        part_members(json, selection.m_elements, selection.m_internal_errors, selection.m_power);
-        json.end_object();
-    }
-    json.end_array();
-}
-
 // Only a what-if run has it: the voltages that stood in place of the
 // design's, in its voltage unit.
 void write_what_if(JSON_WRITER& json, const WHAT_IF& what_if)
@@ -342,18 +328,7 @@ void JSON_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
         m_json.elements_written();
     }
     m_json.end_array();
-    m_json.literal_key("totals");
-    m_json.begin_array();
-    for (const RAIL_TOTAL& total : model.rail_totals()) {
-        m_json.begin_object();
-        m_json.literal_key("rail");
-        m_json.value(total.m_rail);
-        m_json.literal_key("elements");
-        m_json.value(total.m_power.m_elements);
-        sum_members(m_json, total.m_power);
-        m_json.end_object();
-    }
-    m_json.end_array();
+    write_rail_totals(m_json, model);
     m_json.literal_key("internal_errors");
     m_json.value(model.internal_errors());
     m_json.literal_key("overflows");

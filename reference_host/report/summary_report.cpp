@@ -33,22 +33,6 @@ void write_counts(JSON_WRITER& json, const REPORT_MODEL& model)
     json.end_object();
 }
 
-void write_rails(JSON_WRITER& json, const REPORT_MODEL& model)
-{
-    json.literal_key("totals");
-    json.begin_array();
-    for (const RAIL_TOTAL& rail : model.rail_totals()) {
-        json.begin_object();
-        json.literal_key("rail");
-        json.value(rail.m_rail);
-        json.literal_key("elements");
-        json.value(rail.m_power.m_elements);
-        sum_members(json, rail.m_power);
-        json.end_object();
-    }
-    json.end_array();
-}
-
 void write_classes(JSON_WRITER& json, const REPORT_MODEL& model)
 {
     json.literal_key("classes");
@@ -94,20 +78,6 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model, std::size_t t
         json.literal_key("levels");
         json.value(entry.m_node != nullptr ? std::size_t(1) : entry.m_more);
         part_members(json, entry.m_elements, entry.m_internal_errors, entry.m_power);
-        json.end_object();
-    }
-    json.end_array();
-}
-
-void write_selections(JSON_WRITER& json, const REPORT_MODEL& model)
-{
-    json.literal_key("selections");
-    json.begin_array();
-    for (const SELECTION_TOTAL& selection : model.selection_totals()) {
-        json.begin_object();
-        json.literal_key("pattern");
-        json.value(selection.m_pattern);
-        part_members(json, selection.m_elements, selection.m_internal_errors, selection.m_power);
         json.end_object();
     }
     json.end_array();
@@ -167,7 +137,7 @@ void SUMMARY_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY&)
     m_json.begin_object();
     sum_members(m_json, model.total());
     m_json.end_object();
-    write_rails(m_json, model);
+    write_rail_totals(m_json, model);
     write_rail_voltages(m_json, model);
     write_classes(m_json, model);
     write_hierarchy(m_json, model, m_options.m_top);
