@@ -130,6 +130,17 @@ def chromium_command(profile):
     return command
 
 
+def take_screenshot(folder, page, screenshot, window_size):
+    """Keeps a picture of the page at the window's size, as a person sees it."""
+    if os.path.exists(screenshot):
+        os.remove(screenshot)
+    run(chromium_command(os.path.join(folder, "profile-shot")) +
+        [f"--window-size={window_size}", "--hide-scrollbars", f"--screenshot={screenshot}",
+         "file://" + page], cwd=folder)
+    check(os.path.exists(screenshot) and os.path.getsize(screenshot) > 10000,
+          f"no screenshot at {screenshot}")
+
+
 def run(command, **options):
     completed = subprocess.run(command, capture_output=True, timeout=120, **options)
     if completed.returncode != 0:
@@ -262,13 +273,7 @@ def main(host, design, screenshot, near_limit):
         check(result["shownCount"] == f"{len(duv)} of {len(elements)} rows shown",
               f"the count of rows shown reads {result['shownCount']!r}")
 
-        if os.path.exists(screenshot):
-            os.remove(screenshot)
-        run(chromium_command(os.path.join(folder, "profile-shot")) +
-            ["--window-size=1200,2300", "--hide-scrollbars", f"--screenshot={screenshot}",
-             "file://" + report_html], cwd=folder)
-        check(os.path.exists(screenshot) and os.path.getsize(screenshot) > 10000,
-              f"no screenshot at {screenshot}")
+        take_screenshot(folder, report_html, screenshot, "1200,2300")
         check_near_limit(host, os.path.abspath(near_limit), folder)
         print(f"the page loads, its chart and table hold the JSON report's {len(totals)} rails "
               f"and {len(elements)} elements, its tree the {len(levels)} hierarchy levels; "

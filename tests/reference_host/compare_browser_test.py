@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 import validate_json
-from browser_test import check, chromium_command, fail, probe, run
+from browser_test import check, fail, probe, run, take_screenshot
 
 # The schema of compare's JSON, which the comparison must follow.
 COMPARE_SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -119,13 +119,7 @@ def main(host, design, screenshot):
         check_chart("rail chart", result["charts"]["rail-chart"], comparison["rails"])
         check_chart("level chart", result["charts"]["level-chart"], comparison["levels"])
 
-        if os.path.exists(screenshot):
-            os.remove(screenshot)
-        run(chromium_command(os.path.join(folder, "profile-shot")) +
-            ["--window-size=1000,1600", "--hide-scrollbars", f"--screenshot={screenshot}",
-             "file://" + page_path], cwd=folder)
-        check(os.path.exists(screenshot) and os.path.getsize(screenshot) > 10000,
-              f"no screenshot at {screenshot}")
+        take_screenshot(folder, page_path, screenshot, "1000,1600")
         print(f"the comparison page loads, its charts hold the JSON's "
               f"{len(result['charts']['rail-chart']['bars'])} rails and "
               f"{len(result['charts']['level-chart']['bars'])} levels that differ; "
