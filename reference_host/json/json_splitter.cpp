@@ -1,0 +1,677 @@
+#include "reference_host/json/json_splitter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "reference_host/json/json_error.h"
+#include "reference_host/json/text_fault.h"
+#include "reference_host/text/readable_text.h"
+#include "reference_host/text/utf8.h"
+
+namespace pe_kv_host {
+
+namespace {
+
+using simdjson::SUCCESS;
+
+// What a failure's text puts after the input's bytes: a token that no value
+// can be, so that whatever the input cuts off fails there, and nowhere
+// before. A text that ends inside a string has the string closed first.
+constexpr std::string_view END_MARK = " \x01";
+constexpr std::string_view CLOSE_AND_END_MARK = " \" \x01";
+
+// The bytes after a failure that its message may quote.
+constexpr std::size_t ECHO_ROOM = 4 * READABLE_TEXT_LIMIT;
+
+// What skip_nested() returns when the input ends inside the value.
+constexpr std::size_t RUNS_ON = static_cast<std::size_t>(-1);
+
+// How a byte matters to finding where a value ends.
+enum BYTE_CLASS : unsigned char
+{
+    PLAIN,
+    QUOTE,
+    BACKSLASH,
+    OPEN,
+    CLOSE,
+    HIGH,
+    CONTROL,
+};
+
+constexpr std::array<unsigned char, 256> byte_classes() noexcept
+{
+    std::array<unsigned char, 256> classes{};
+    for (std::size_t byte = 0; byte < 0x20; ++byte) {
+        classes[byte] = CONTROL;
+    }
+    for (std::size_t byte = 0x80; byte < 0x100; ++byte) {
+        classes[byte] = HIGH;
+    }
+    classes['"'] = QUOTE;
+    classes['\\'] = BACKSLASH;
+    classes['['] = OPEN;
+    classes['{'] = OPEN;
+    classes[']'] = CLOSE;
+    classes['}'] = CLOSE;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> BYTE_CLASSES = byte_classes();
+
+bool is_blank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The bytes that end a token that is not a string, as the parser's index
+// of the text takes them.
+bool ends_scalar(char c) noexcept
+{
+    return c != '\0' && (is_blank(c) || std::strchr(",:[]{}", c) != nullptr);
+}
+
+// Whether a value can start with `c`, as the parser tells a value's type.
+bool starts_value(char c) noexcept
+{
+    return c != '\0' && std::strchr("\"-0123456789[{tfn", c) != nullptr;
+}
+
+} // namespace
+
+JSON_SPLITTER::JSON_SPLITTER(JSON_INPUT& input, std::string root, std::size_t read_size)
+    : m_input(input), m_root_expected(std::move(root)), m_read_size(std::max<std::size_t>(read_size, 1))
+{}
+
+bool JSON_SPLITTER::read_more()
+{
+    if (m_input_ended) {
+        return false;
+    }
+    if (m_size + m_read_size > m_capacity) {
+        const std::size_t capacity = std::max(m_capacity * 2, m_size + m_read_size);
+        std::unique_ptr<char[]> buffer(new char[capacity]);
+        if (m_size != 0) {
+            std::memcpy(buffer.get(), m_buffer.get(), m_size);
+        }
+        m_buffer = std::move(buffer);
+        m_capacity = capacity;
+    }
+    const std::size_t count = m_input.read(m_buffer.get() + m_size, m_capacity - m_size);
+    m_size += count;
+    m_input_ended = count == 0;
+    return count != 0;
+}
+
+bool JSON_SPLITTER::have(std::size_t at)
+{
+    while (at >= m_size) {
+        if (!read_more()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void JSON_SPLITTER::drop_before(std::size_t at)
+{
+    location_at(at);
+    std::memmove(m_buffer.get(), m_buffer.get() + at, m_size - at);
+    m_size -= at;
+    m_located_at -= at;
+    m_key_at -= std::min(m_key_at, at);
+    m_key_end -= std::min(m_key_end, at);
+    m_value_at -= std::min(m_value_at, at);
+    m_array_end -= std::min(m_array_end, at);
+    if (m_element_at) {
+        *m_element_at -= std::min(*m_element_at, at);
+    }
+}
+
+TEXT_LOCATION JSON_SPLITTER::location_at(std::size_t at) noexcept
+{
+    if (at > m_located_at) {
+        m_located = m_located.after(std::string_view(m_buffer.get() + m_located_at, at - m_located_at));
+        m_located_at = at;
+    }
+    return m_located;
+}
+
+std::size_t JSON_SPLITTER::check_utf8(std::size_t at)
+{
+    // A sequence is at most four bytes long.
+    have(at + 3);
+    const std::size_t length = utf8_sequence_length(
+        std::string_view(m_buffer.get() + at, std::min<std::size_t>(4, m_size - at)));
+    if (length == 0) {
+        throw FAULT{};
+    }
+    return length;
+}
+
+bool JSON_SPLITTER::past(std::size_t at)
+{
+    if (!have(at)) {
+        return true;
+    }
+    if (static_cast<unsigned char>(m_buffer[at]) < 0x80) {
+        return false;
+    }
+    try {
+        check_utf8(at);
+    } catch (const FAULT&) {
+        return true;
+    }
+    return false;
+}
+
+std::size_t JSON_SPLITTER::skip_blanks(std::size_t at)
+{
+    while (have(at) && is_blank(m_buffer[at])) {
+        ++at;
+    }
+    return at;
+}
+
+std::size_t JSON_SPLITTER::skip_string(std::size_t at)
+{
+    // Past the opening quote; the input ending inside the string is a fault
+    // of its own, at that quote.
+    ++at;
+    while (true) {
+        if (at >= m_size && !have(at)) {
+            throw FAULT{};
+        }
+        const char* const buffer = m_buffer.get();
+        const std::size_t size = m_size;
+        while (at < size && BYTE_CLASSES[static_cast<unsigned char>(buffer[at])] == PLAIN) {
+            ++at;
+        }
+        if (at == size) {
+            continue;
+        }
+        switch (BYTE_CLASSES[static_cast<unsigned char>(buffer[at])]) {
+        case QUOTE:
+            return at + 1;
+        case BACKSLASH: {
+            // The escaped byte is the string's whatever it is; a control
+            // character or a byte of UTF-8 is still looked at.
+            if (have(at + 1)) {
+                const auto next = static_cast<unsigned char>(m_buffer[at + 1]);
+                at += next >= 0x20 && next < 0x80 ? 2 : 1;
+            } else {
+                ++at;
+            }
+            break;
+        }
+        case HIGH:
+            at += check_utf8(at);
+            break;
+        case CONTROL:
+            throw FAULT{};
+        default:
+            ++at;
+            break;
+        }
+    }
+}
+
+std::size_t JSON_SPLITTER::skip_scalar(std::size_t at)
+{
+    // A quote inside the token opens a string, as the parser's index takes
+    // it, and the token ends with that string.
+    while (have(at) && !ends_scalar(m_buffer[at])) {
+        const char c = m_buffer[at];
+        if (c == '"') {
+            return skip_string(at);
+        }
+        if (c == '\\') {
+            at += have(at + 1) && (m_buffer[at + 1] == '"' || m_buffer[at + 1] == '\\') ? 2 : 1;
+            continue;
+        }
+        at += static_cast<unsigned char>(c) >= 0x80 ? check_utf8(at) : 1;
+    }
+    return at;
+}
+
+std::size_t JSON_SPLITTER::skip_nested(std::size_t at)
+{
+    // Brackets of either kind count alike, as the parser passes over a value
+    // that it does not read.
+    std::size_t depth = 0;
+    while (true) {
+        if (at >= m_size && !have(at)) {
+            return RUNS_ON;
+        }
+        const char* const buffer = m_buffer.get();
+        const std::size_t size = m_size;
+        unsigned char kind = PLAIN;
+        while (at < size && ((kind = BYTE_CLASSES[static_cast<unsigned char>(buffer[at])]) ==
+                                 PLAIN ||
+                             kind == CONTROL)) {
+            ++at;
+        }
+        if (at == size) {
+            continue;
+        }
+        switch (kind) {
+        case OPEN:
+            ++depth;
+            ++at;
+            break;
+        case CLOSE:
+            ++at;
+            if (--depth == 0) {
+                return at;
+            }
+            break;
+        case QUOTE:
+            at = skip_string(at);
+            break;
+        case BACKSLASH:
+            // Outside a string, a backslash keeps only a quote from opening one.
+            at += have(at + 1) && (m_buffer[at + 1] == '"' || m_buffer[at + 1] == '\\') ? 2 : 1;
+            break;
+        default:
+            at += check_utf8(at);
+            break;
+        }
+    }
+}
+
+std::size_t JSON_SPLITTER::skip_value(std::size_t at)
+{
+    switch (m_buffer[at]) {
+    case '{':
+    case '[':
+        return skip_nested(at);
+    case '"':
+        return skip_string(at);
+    default:
+        return skip_scalar(at);
+    }
+}
+
+void JSON_SPLITTER::in_hand(JSON_RESUME resume, std::size_t from, JSON_EXPECTED expected,
+                            bool in_object) noexcept
+{
+    m_resume = resume;
+    m_from = from;
+    m_from_location = location_at(from);
+    m_past = STOP{0, true, expected, in_object};
+}
+
+void JSON_SPLITTER::fail_past()
+{
+    fail(m_past);
+}
+
+JSON_SPAN JSON_SPLITTER::cut(std::size_t begin, std::size_t end)
+{
+    return JSON_SPAN{simdjson::padded_string(m_buffer.get() + begin, end - begin),
+                     location_at(begin)};
+}
+
+void JSON_SPLITTER::read_root_start()
+{
+    // Blanks before the root are read past, however many.
+    drop_blanks(0);
+    m_root_location = location_at(0);
+    if (have(0) && m_buffer[0] == '{') {
+        in_hand(JSON_RESUME::DOCUMENT, 0, JSON_EXPECTED::MEMBER_NAME, true);
+        try {
+            read_on_in_root(1);
+        } catch (const FAULT&) {
+            fail_past();
+        }
+        return;
+    }
+    // What the root is instead, whole as a message quotes it.
+    have(std::max(m_read_size, ECHO_ROOM));
+    const JSON_TEXT text(m_buffer.get(), m_buffer.get(), m_buffer.get() + m_size, m_root_location);
+    const char* const begin = text.input_begin();
+    if (m_size == 0) {
+        text.fail_syntax(begin, text_ends_text(JSON_EXPECTED::VALUE));
+    }
+    std::string found;
+    if (*begin == '[') {
+        found = "an array";
+    } else if (*begin == '"') {
+        found = "a string";
+    } else {
+        const char* end = begin;
+        while (end < text.input_end() && !is_blank(*end) &&
+               std::strchr(",:[]{}\"", *end) == nullptr) {
+            ++end;
+        }
+        const std::string_view token(begin, static_cast<std::size_t>(end - begin));
+        if (!is_json_number(token) && token != "true" && token != "false" && token != "null") {
+            text.fail_expected(begin, JSON_EXPECTED::VALUE);
+        }
+        found = readable_text(token);
+    }
+    fail_at(JSON_PATH(), JSON_PLACE(m_root_location),
+            fmt::format("expected {}, found {}", m_root_expected, found));
+}
+
+void JSON_SPLITTER::read_on_in_root(std::size_t at)
+{
+    // The value in hand is given out once the next member's name and colon
+    // are read, or the root's closing bracket.
+    at = skip_blanks(at);
+    const bool first = m_at == AT::START;
+    if (!first) {
+        if (past(at)) {
+            fail_past();
+        }
+        if (m_buffer[at] == '}') {
+            m_array_end = at + 1;
+            m_at = AT::ROOT_CLOSED;
+            return;
+        }
+        if (m_buffer[at] != ',') {
+            fail(STOP{at, false, JSON_EXPECTED::VALUE, true});
+        }
+        at = skip_blanks(at + 1);
+    }
+    if (past(at)) {
+        fail_past();
+    }
+    if (first && m_buffer[at] == '}') {
+        m_array_end = at + 1;
+        m_at = AT::ROOT_CLOSED;
+        return;
+    }
+    if (m_buffer[at] != '"') {
+        fail(STOP{at, false, JSON_EXPECTED::VALUE, true});
+    }
+    const std::size_t key_at = at;
+    const std::size_t key_end = skip_string(at);
+    at = skip_blanks(key_end);
+    if (past(at)) {
+        fail_past();
+    }
+    if (m_buffer[at] != ':') {
+        fail(STOP{at, false, JSON_EXPECTED::VALUE, true});
+    }
+    m_key_at = key_at;
+    m_key_end = key_end;
+    m_value_at = skip_blanks(at + 1);
+    m_at = AT::MEMBER;
+}
+
+void JSON_SPLITTER::read_on_after_array(std::size_t at)
+{
+    // The array member is done with; what comes after it is read from the
+    // next token on.
+    at = skip_blanks(at);
+    const std::size_t from = past(at) ? std::min(at, m_size) : at;
+    in_hand(JSON_RESUME::AFTER_MEMBER, from, JSON_EXPECTED::VALUE, true);
+    try {
+        read_on_in_root(at);
+    } catch (const FAULT&) {
+        fail_past();
+    }
+}
+
+void JSON_SPLITTER::read_on_in_array(std::size_t end)
+{
+    std::size_t at = skip_blanks(end);
+    if (past(at)) {
+        fail_past();
+    }
+    if (m_buffer[at] == ']') {
+        m_element_at.reset();
+        m_array_end = at + 1;
+        return;
+    }
+    if (m_buffer[at] != ',') {
+        fail(STOP{at, false, JSON_EXPECTED::ELEMENT_SEPARATOR, false});
+    }
+    at = skip_blanks(at + 1);
+    // The parser takes whatever follows a comma for an element, a closing
+    // bracket too; what cannot start one stops the array there.
+    if (!past(at) && !starts_value(m_buffer[at])) {
+        fail(STOP{at, false, JSON_EXPECTED::VALUE, false});
+    }
+    m_element_at = at;
+}
+
+std::string_view JSON_SPLITTER::member_name()
+{
+    const std::string_view raw(m_buffer.get() + m_key_at + 1, m_key_end - m_key_at - 2);
+    if (raw.find('\\') == std::string_view::npos) {
+        m_name.assign(raw);
+        return m_name;
+    }
+    // A name with escapes is read by the parser, as a string of its own.
+    std::string quoted = "[";
+    quoted.append(m_buffer.get() + m_key_at, m_key_end - m_key_at);
+    quoted += ']';
+    const simdjson::padded_string padded(quoted);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    simdjson::ondemand::array array;
+    std::string_view name;
+    bool read = parser.iterate(padded).get(document) == SUCCESS &&
+                document.get_array().get(array) == SUCCESS;
+    if (read) {
+        auto element = array.begin();
+        read = element.error() == SUCCESS && (*element.value_unsafe()).get_string().get(name) == SUCCESS;
+    }
+    if (!read) {
+        have(m_key_at + ECHO_ROOM);
+        const JSON_TEXT text(m_buffer.get(), m_buffer.get() + m_key_at, m_buffer.get() + m_size,
+                             location_at(m_key_at));
+        text.fail_expected(text.input_begin(), "a member name with valid escapes");
+    }
+    m_name.assign(name);
+    return m_name;
+}
+
+std::optional<JSON_SPLIT_MEMBER> JSON_SPLITTER::next_member()
+{
+    while (m_at == AT::ELEMENTS) {
+        next_element();
+    }
+    if (m_at == AT::START) {
+        read_root_start();
+    }
+    if (m_at == AT::ROOT_CLOSED) {
+        check_blanks_to_end(m_array_end);
+        m_at = AT::END;
+    }
+    if (m_at == AT::END) {
+        return std::nullopt;
+    }
+    drop_before(m_key_at);
+    const std::size_t key_at = m_key_at;
+    const TEXT_LOCATION key_location = location_at(key_at);
+    const std::string_view name = member_name();
+    in_hand(JSON_RESUME::BEFORE_MEMBER, key_at, JSON_EXPECTED::VALUE);
+    try {
+        const std::size_t value_at = m_value_at;
+        if (past(value_at)) {
+            fail_past();
+        }
+        if (!starts_value(m_buffer[value_at])) {
+            fail(STOP{value_at, false, JSON_EXPECTED::VALUE, false});
+        }
+        if (m_buffer[value_at] == '[') {
+            // Given out once its first element can start there.
+            const std::size_t at = skip_blanks(value_at + 1);
+            if (!past(at) && m_buffer[at] == ']') {
+                m_element_at.reset();
+                m_array_end = at + 1;
+            } else {
+                if (!past(at) && !starts_value(m_buffer[at])) {
+                    fail(STOP{at, false, JSON_EXPECTED::VALUE, false});
+                }
+                m_element_at = at;
+            }
+            m_at = AT::ELEMENTS;
+            JSON_SPLIT_MEMBER member{name, key_location, true,
+                                     JSON_SPAN{simdjson::padded_string(), location_at(value_at)}};
+            return member;
+        }
+        const std::size_t end = skip_value(value_at);
+        m_past.m_in_object = true;
+        if (end == RUNS_ON) {
+            fail_past();
+        }
+        JSON_SPAN value = cut(value_at, end);
+        read_on_in_root(end);
+        return JSON_SPLIT_MEMBER{name, key_location, false, std::move(value)};
+    } catch (const FAULT&) {
+        fail_past();
+    }
+}
+
+std::optional<JSON_SPAN> JSON_SPLITTER::next_element()
+{
+    if (m_at != AT::ELEMENTS) {
+        return std::nullopt;
+    }
+    if (!m_element_at) {
+        m_at = AT::MEMBER;
+        read_on_after_array(m_array_end);
+        return std::nullopt;
+    }
+    const std::size_t at = *m_element_at;
+    drop_before(std::min(at, m_size));
+    const std::size_t begin = *m_element_at;
+    in_hand(JSON_RESUME::BEFORE_ELEMENT, std::min(begin, m_size), JSON_EXPECTED::VALUE);
+    try {
+        if (past(begin)) {
+            fail_past();
+        }
+        const std::size_t end = skip_value(begin);
+        m_past.m_expected = JSON_EXPECTED::ELEMENT_SEPARATOR;
+        if (end == RUNS_ON) {
+            fail_past();
+        }
+        JSON_SPAN element = cut(begin, end);
+        read_on_in_array(end);
+        return element;
+    } catch (const FAULT&) {
+        fail_past();
+    }
+}
+
+bool JSON_SPLITTER::drop_blanks(std::size_t at)
+{
+    while (true) {
+        while (at < m_size && is_blank(m_buffer[at])) {
+            ++at;
+        }
+        drop_before(at);
+        at = 0;
+        if (m_size != 0) {
+            return true;
+        }
+        if (!read_more()) {
+            return false;
+        }
+    }
+}
+
+void JSON_SPLITTER::check_blanks_to_end(std::size_t at)
+{
+    if (!drop_blanks(at)) {
+        return;
+    }
+    at = 0;
+    have(at + ECHO_ROOM);
+    const JSON_TEXT text(m_buffer.get(), m_buffer.get(), m_buffer.get() + m_size, location_at(0));
+    text.fail_expected(m_buffer.get() + at, "the end of the text after the root object");
+}
+
+void JSON_SPLITTER::fail(STOP stop)
+{
+    // The bytes that the message may quote, past the stop.
+    have((stop.m_past ? m_size : stop.m_at) + ECHO_ROOM);
+    simdjson::ondemand::parser parser;
+    const JSON_RESUME resume = m_resume;
+    const std::size_t from = m_from;
+    const std::string_view prefix = resume_prefix(resume);
+    const TEXT_LOCATION location = m_from_location;
+    while (true) {
+        const bool whole_input = m_input_ended;
+        const std::string_view bytes(m_buffer.get() + from, m_size - from);
+        std::size_t input_size = whole_input ? bytes.size() : utf8_complete_length(bytes);
+        std::optional<TEXT_FAULT> fault;
+        std::string_view tail = END_MARK;
+        std::string text_bytes;
+        simdjson::ondemand::document document;
+        while (true) {
+            text_bytes.assign(prefix);
+            text_bytes.append(bytes.substr(0, input_size));
+            text_bytes.append(tail);
+            text_bytes.resize(text_bytes.size() + simdjson::SIMDJSON_PADDING);
+            const simdjson::error_code error =
+                parser.iterate(text_bytes.data(), text_bytes.size() - simdjson::SIMDJSON_PADDING,
+                               text_bytes.size())
+                    .get(document);
+            if (error == SUCCESS) {
+                break;
+            }
+            if (error == simdjson::MEMALLOC) {
+                throw std::bad_alloc();
+            }
+            const bool whole = whole_input && input_size == bytes.size();
+            if (error == simdjson::UNCLOSED_STRING && !whole && tail == END_MARK) {
+                tail = CLOSE_AND_END_MARK;
+                continue;
+            }
+            fault = find_text_fault(bytes.substr(0, input_size), whole);
+            if (!fault) {
+                throw std::logic_error(fmt::format("simdjson refused a text without a fault: {}",
+                                                   simdjson::error_message(error)));
+            }
+            input_size = fault->m_offset;
+            tail = END_MARK;
+        }
+        const char* const input = text_bytes.data() + prefix.size();
+        const JSON_TEXT text(text_bytes.data(), input, input + input_size, location);
+        const bool whole = whole_input && input_size == bytes.size();
+        const JSON_UNIT_CHECK check = check_first_unit(document, text, resume, whole);
+        using OUTCOME = JSON_UNIT_CHECK::OUTCOME;
+        const OUTCOME outcome = check.m_outcome;
+        const char* const stop_at = stop.m_past || stop.m_at - from >= input_size
+                                        ? text.input_end()
+                                        : input + (stop.m_at - from);
+        const JSON_EXPECTED expected =
+            stop.m_in_object ? text.object_failure_at(stop_at) : stop.m_expected;
+        const auto quoted_whole = [&](const char* at) {
+            return whole_input || static_cast<std::size_t>(text.input_end() - at) >= ECHO_ROOM;
+        };
+        if (outcome == OUTCOME::FAILS && quoted_whole(check.m_failed_at)) {
+            text.fail_expected(check.m_failed_at, check.m_failure);
+        }
+        if (outcome == OUTCOME::WHOLE && !text.past_input(stop_at) && quoted_whole(stop_at)) {
+            text.fail_expected(stop_at, expected);
+        }
+        if (outcome != OUTCOME::FAILS && fault) {
+            text.fail_syntax(input + fault->m_offset, fault->m_reason);
+        }
+        if (outcome != OUTCOME::FAILS && whole) {
+            text.fail_syntax(text.input_end(), text_ends_text(outcome == OUTCOME::ENDS
+                                                                   ? check.m_expected
+                                                                   : expected));
+        }
+        if (whole_input) {
+            throw std::logic_error("the whole input read, and neither a value nor a failure");
+        }
+        // The value in hand runs on past what has been read.
+        read_more();
+        while (m_size - from < 2 * bytes.size() && read_more()) {
+        }
+    }
+}
+
+} // namespace pe_kv_host
