@@ -66,18 +66,21 @@ std::optional<JSON_MEMBER> JSON_OBJECT_STREAM::next_member()
 
 std::optional<JSON_SPAN> JSON_OBJECT_STREAM::next_element_text()
 {
-    return m_splitter.next_element();
+    std::optional<JSON_SPAN> element = m_splitter.next_element();
+    if (element) {
+        m_element_path = m_member_path.index(m_element_index++);
+    }
+    return element;
 }
 
 JSON_VALUE JSON_OBJECT_STREAM::read_element(JSON_SPAN element)
 {
-    m_element_path = m_member_path.index(m_element_index++);
     return read(std::move(element), m_element_path);
 }
 
 std::optional<JSON_VALUE> JSON_OBJECT_STREAM::next_element()
 {
-    std::optional<JSON_SPAN> element = m_splitter.next_element();
+    std::optional<JSON_SPAN> element = next_element_text();
     if (!element) {
         return std::nullopt;
     }

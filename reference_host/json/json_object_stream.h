@@ -54,8 +54,8 @@ public:
     std::optional<JSON_VALUE> next_element();
     // The same, its bytes unread, for them to be read elsewhere.
     std::optional<JSON_SPAN> next_element_text();
-    // An element that next_element_text() gave, read here as next_element()
-    // would have read it. Valid until the next call.
+    // The element that next_element_text() gave last, read here as
+    // next_element() would have read it. Valid until the next call.
     JSON_VALUE read_element(JSON_SPAN element);
 
     const JSON_PATH& root_path() const noexcept { return m_root_path; }

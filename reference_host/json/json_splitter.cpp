@@ -131,6 +131,9 @@ void JSON_SPLITTER::drop_before(std::size_t at)
     if (m_element_at) {
         *m_element_at -= std::min(*m_element_at, at);
     }
+    if (m_broken_at) {
+        *m_broken_at -= std::min(*m_broken_at, at);
+    }
 }
 
 TEXT_LOCATION JSON_SPLITTER::location_at(std::size_t at) noexcept
@@ -442,6 +445,64 @@ void JSON_SPLITTER::read_on_in_array(std::size_t end)
     m_element_at = at;
 }
 
+bool JSON_SPLITTER::read_on_after_key(std::size_t begin, std::size_t end)
+{
+    // The parser passes over a string followed by a colon as a member's
+    // name, and goes on passing over what follows it until a bracket closes
+    // the object or array around it; the next step is taken from there.
+    // The value is given out if that step goes on as JSON, to fail at the
+    // colon once it has been read.
+    if (m_buffer[begin] != '"') {
+        return false;
+    }
+    const std::size_t colon = skip_blanks(end);
+    if (past(colon) || m_buffer[colon] != ':') {
+        return false;
+    }
+    std::size_t depth = 1;
+    std::size_t at = colon + 1;
+    while (true) {
+        if (!have(at)) {
+            fail_past();
+        }
+        const char c = m_buffer[at];
+        if (c == '"') {
+            at = skip_string(at);
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+            break;
+        } else if (c == '\\') {
+            at += have(at + 1) && (m_buffer[at + 1] == '"' || m_buffer[at + 1] == '\\') ? 2 : 1;
+            continue;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            at += check_utf8(at);
+            continue;
+        }
+        ++at;
+    }
+    if (m_at == AT::ELEMENTS) {
+        read_on_in_array(at + 1);
+    } else {
+        read_on_in_root(at + 1);
+    }
+    m_broken_at = colon;
+    return true;
+}
+
+void JSON_SPLITTER::fail_broken()
+{
+    const std::size_t at = *m_broken_at;
+    have(at + ECHO_ROOM);
+    const JSON_TEXT text(m_buffer.get(), m_buffer.get() + m_located_at, m_buffer.get() + m_size,
+                         m_located);
+    text.fail_expected(m_buffer.get() + at, m_at == AT::ELEMENTS
+                                                ? JSON_EXPECTED::ELEMENT_SEPARATOR
+                                                : text.object_failure_at(m_buffer.get() + at));
+}
+
 std::string_view JSON_SPLITTER::member_name()
 {
     const std::string_view raw(m_buffer.get() + m_key_at + 1, m_key_end - m_key_at - 2);
@@ -479,8 +540,15 @@ std::optional<JSON_SPLIT_MEMBER> JSON_SPLITTER::next_member()
     while (m_at == AT::ELEMENTS) {
         next_element();
     }
+    if (m_broken_at) {
+        fail_broken();
+    }
     if (m_at == AT::START) {
         read_root_start();
+    }
+    if (m_at == AT::AFTER_ARRAY) {
+        m_at = AT::MEMBER;
+        read_on_after_array(m_array_end);
     }
     if (m_at == AT::ROOT_CLOSED) {
         check_blanks_to_end(m_array_end);
@@ -525,7 +593,9 @@ std::optional<JSON_SPLIT_MEMBER> JSON_SPLITTER::next_member()
             fail_past();
         }
         JSON_SPAN value = cut(value_at, end);
-        read_on_in_root(end);
+        if (!read_on_after_key(value_at, end)) {
+            read_on_in_root(end);
+        }
         return JSON_SPLIT_MEMBER{name, key_location, false, std::move(value)};
     } catch (const FAULT&) {
         fail_past();
@@ -537,9 +607,11 @@ std::optional<JSON_SPAN> JSON_SPLITTER::next_element()
     if (m_at != AT::ELEMENTS) {
         return std::nullopt;
     }
+    if (m_broken_at) {
+        fail_broken();
+    }
     if (!m_element_at) {
-        m_at = AT::MEMBER;
-        read_on_after_array(m_array_end);
+        m_at = AT::AFTER_ARRAY;
         return std::nullopt;
     }
     const std::size_t at = *m_element_at;
@@ -556,7 +628,9 @@ std::optional<JSON_SPAN> JSON_SPLITTER::next_element()
             fail_past();
         }
         JSON_SPAN element = cut(begin, end);
-        read_on_in_array(end);
+        if (!read_on_after_key(begin, end)) {
+            read_on_in_array(end);
+        }
         return element;
     } catch (const FAULT&) {
         fail_past();
@@ -647,8 +721,12 @@ void JSON_SPLITTER::fail(STOP stop)
                                         : input + (stop.m_at - from);
         const JSON_EXPECTED expected =
             stop.m_in_object ? text.object_failure_at(stop_at) : stop.m_expected;
+        // A failure is told once the text holds what its message quotes, so
+        // that it reads the same however the input is read; a text that
+        // ends at a fault quotes no further than the fault, whatever follows.
         const auto quoted_whole = [&](const char* at) {
-            return whole_input || static_cast<std::size_t>(text.input_end() - at) >= ECHO_ROOM;
+            return whole_input || fault ||
+                   static_cast<std::size_t>(text.input_end() - at) >= ECHO_ROOM;
         };
         if (outcome == OUTCOME::FAILS && quoted_whole(check.m_failed_at)) {
             text.fail_expected(check.m_failed_at, check.m_failure);

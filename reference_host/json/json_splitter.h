@@ -74,6 +74,8 @@ private:
         // A member's name and colon are read; its value starts at m_value_at.
         MEMBER,
         ELEMENTS,
+        // An array member's closing bracket is read.
+        AFTER_ARRAY,
         // The root object's closing bracket is read.
         ROOT_CLOSED,
         END,
@@ -135,6 +137,10 @@ private:
     void read_on_in_array(std::size_t end);
     void read_on_after_array(std::size_t at);
     void check_blanks_to_end(std::size_t at);
+    // For a string value from `begin` to `end` that a colon follows: reads
+    // on as the parser would, and true.
+    bool read_on_after_key(std::size_t begin, std::size_t end);
+    [[noreturn]] void fail_broken();
     JSON_SPAN cut(std::size_t begin, std::size_t end);
     std::string_view member_name();
 
@@ -170,6 +176,8 @@ private:
     std::size_t m_from = 0;
     TEXT_LOCATION m_from_location;
     STOP m_past;
+    // The colon after the value given out last, where the next read fails.
+    std::optional<std::size_t> m_broken_at;
 };
 
 } // namespace pe_kv_host
