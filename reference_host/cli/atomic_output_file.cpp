@@ -241,7 +241,7 @@ void ATOMIC_OUTPUT_FILE::check_replaceable() const
         cannot_replace(EROFS, "");
     }
     // No rename replaces a mount point, such as a file bound over another.
-    // The kernel says so itself: a device apart from the folder's would
+    // The kernel says so itself: a device other than the folder's would
     // also be an overlay's file.
 #ifdef STATX_ATTR_MOUNT_ROOT
     struct statx replaced

@@ -150,7 +150,7 @@ int run(const CLI_OPTIONS& options)
     // each holds a copy of its path, which may be long.
     REPORT_BUILDER builder(options.m_report, listed_elements(options.m_format, options.m_report));
     // The report's writer lays every block out; the model keeps none.
-    builder.set_block_sink([](const BLOCK_RECORD&) {});
+    builder.set_block_sink([](const REPORT_BLOCK&) {});
     std::optional<VOLTAGE_WHAT_IF> what_if;
     const auto make_what_if = [&] {
         if (!options.m_overrides.empty() && !what_if) {
