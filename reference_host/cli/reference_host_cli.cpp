@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/grx_micro_tnodes_enum.h"
-#include "host/msg_debug_log.h"
 #include "reference_host/cli/cli_options.h"
 #include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
@@ -28,8 +26,10 @@
 #include "reference_host/design/design_error.h"
 #include "reference_host/design/design_errors.h"
 #include "reference_host/design/voltage_what_if.h"
+#include "reference_host/flow/debug_level.h"
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
+#include "reference_host/flow/kind_name.h"
 #include "reference_host/flow/progress_meter.h"
 #include "reference_host/report/design_place.h"
 #include "reference_host/report/report_body.h"
@@ -52,8 +52,7 @@ void print_stopped(const FLOW_STOPPED& stopped, const std::string& design_file)
     print_diagnostic(stderr, "{}: internal error in {} of element #{} ({} {} {} in block {}):\n",
                      PROGRAM, operation_name(error.m_operation), element.m_id,
                      element_class_name(stopped.element_class()),
-                     element.m_is_top_level ? "top level" : "sub-block",
-                     grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(element.m_kind)),
+                     element.m_is_top_level ? "top level" : "sub-block", kind_name(element.m_kind),
                      readable_text(stopped.block()));
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
         print_diagnostic(stderr, "  debug: {} level {}: {}\n", without_controls(message.m_module),
@@ -117,7 +116,7 @@ bool is_the_design(const std::string& design, const OUTPUT_TARGET& output)
 
 int run(const CLI_OPTIONS& options)
 {
-    MSG_DEBUG_LOG::set_level(options.m_debug_level);
+    show_debug_messages(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
     // Before the design is read: a place that cannot take the report is
     // found at once, not after the whole run.
