@@ -61,6 +61,7 @@ std::optional<JSON_MEMBER> JSON_OBJECT_STREAM::next_member()
         return JSON_MEMBER{JSON_KEY{m_array_key, key.m_place}, JSON_VALUE::streamed(value), true};
     }
     m_member_path = m_root_path.key(member->m_name);
+    m_splitter.value_read();
     return JSON_MEMBER{key, read(std::move(member->m_value), m_member_path), false};
 }
 
@@ -75,6 +76,7 @@ std::optional<JSON_SPAN> JSON_OBJECT_STREAM::next_element_text()
 
 JSON_VALUE JSON_OBJECT_STREAM::read_element(JSON_SPAN element)
 {
+    m_splitter.value_read();
     return read(std::move(element), m_element_path);
 }
 

@@ -118,21 +118,34 @@ bool JSON_SPLITTER::have(std::size_t at)
     return true;
 }
 
-void JSON_SPLITTER::drop_before(std::size_t at)
+std::size_t JSON_SPLITTER::drop_before(std::size_t at)
 {
+    // The bytes kept move to the buffer's start once those dropped are as
+    // many, so that each byte moves about once.
     location_at(at);
+    m_start = at;
+    if (2 * m_start >= m_size) {
+        compact();
+    }
+    return m_start;
+}
+
+void JSON_SPLITTER::compact()
+{
+    const std::size_t at = m_start;
     std::memmove(m_buffer.get(), m_buffer.get() + at, m_size - at);
     m_size -= at;
+    m_start = 0;
     m_located_at -= at;
     m_key_at -= std::min(m_key_at, at);
     m_key_end -= std::min(m_key_end, at);
     m_value_at -= std::min(m_value_at, at);
     m_array_end -= std::min(m_array_end, at);
-    if (m_element_at) {
-        *m_element_at -= std::min(*m_element_at, at);
-    }
-    if (m_broken_at) {
-        *m_broken_at -= std::min(*m_broken_at, at);
+    m_from -= std::min(m_from, at);
+    for (std::optional<std::size_t>* index : {&m_element_at, &m_broken_at, &m_colon_after}) {
+        if (*index) {
+            **index -= std::min(**index, at);
+        }
     }
 }
 
@@ -324,21 +337,23 @@ void JSON_SPLITTER::read_root_start()
 {
     // Blanks before the root are read past, however many.
     drop_blanks(0);
-    m_root_location = location_at(0);
-    if (have(0) && m_buffer[0] == '{') {
-        in_hand(JSON_RESUME::DOCUMENT, 0, JSON_EXPECTED::MEMBER_NAME, true);
+    const std::size_t root = m_start;
+    m_root_location = location_at(root);
+    if (have(root) && m_buffer[root] == '{') {
+        in_hand(JSON_RESUME::DOCUMENT, root, JSON_EXPECTED::MEMBER_NAME, true);
         try {
-            read_on_in_root(1);
+            read_on_in_root(root + 1);
         } catch (const FAULT&) {
             fail_past();
         }
         return;
     }
     // What the root is instead, whole as a message quotes it.
-    have(std::max(m_read_size, ECHO_ROOM));
-    const JSON_TEXT text(m_buffer.get(), m_buffer.get(), m_buffer.get() + m_size, m_root_location);
+    have(root + std::max(m_read_size, ECHO_ROOM));
+    const JSON_TEXT text(m_buffer.get() + root, m_buffer.get() + root, m_buffer.get() + m_size,
+                         m_root_location);
     const char* const begin = text.input_begin();
-    if (m_size == 0) {
+    if (m_size == root) {
         text.fail_syntax(begin, text_ends_text(JSON_EXPECTED::VALUE));
     }
     std::string found;
@@ -450,8 +465,8 @@ bool JSON_SPLITTER::read_on_after_key(std::size_t begin, std::size_t end)
     // The parser passes over a string followed by a colon as a member's
     // name, and goes on passing over what follows it until a bracket closes
     // the object or array around it; the next step is taken from there.
-    // The value is given out if that step goes on as JSON, to fail at the
-    // colon once it has been read.
+    // The value is given out if that step goes on as JSON: once read, the
+    // text fails at the colon; passed over unread, it goes on from there.
     if (m_buffer[begin] != '"') {
         return false;
     }
@@ -488,7 +503,7 @@ bool JSON_SPLITTER::read_on_after_key(std::size_t begin, std::size_t end)
     } else {
         read_on_in_root(at + 1);
     }
-    m_broken_at = colon;
+    m_colon_after = colon;
     return true;
 }
 
@@ -543,6 +558,7 @@ std::optional<JSON_SPLIT_MEMBER> JSON_SPLITTER::next_member()
     if (m_broken_at) {
         fail_broken();
     }
+    m_colon_after.reset();
     if (m_at == AT::START) {
         read_root_start();
     }
@@ -610,6 +626,7 @@ std::optional<JSON_SPAN> JSON_SPLITTER::next_element()
     if (m_broken_at) {
         fail_broken();
     }
+    m_colon_after.reset();
     if (!m_element_at) {
         m_at = AT::AFTER_ARRAY;
         return std::nullopt;
@@ -627,7 +644,8 @@ std::optional<JSON_SPAN> JSON_SPLITTER::next_element()
         if (end == RUNS_ON) {
             fail_past();
         }
-        JSON_SPAN element = cut(begin, end);
+        // An object's bytes run to the next token, as the parser gives them.
+        JSON_SPAN element = cut(begin, m_buffer[begin] == '{' ? skip_blanks(end) : end);
         if (!read_on_after_key(begin, end)) {
             read_on_in_array(end);
         }
@@ -643,9 +661,8 @@ bool JSON_SPLITTER::drop_blanks(std::size_t at)
         while (at < m_size && is_blank(m_buffer[at])) {
             ++at;
         }
-        drop_before(at);
-        at = 0;
-        if (m_size != 0) {
+        at = drop_before(at);
+        if (at < m_size) {
             return true;
         }
         if (!read_more()) {
@@ -659,9 +676,10 @@ void JSON_SPLITTER::check_blanks_to_end(std::size_t at)
     if (!drop_blanks(at)) {
         return;
     }
-    at = 0;
+    at = m_start;
     have(at + ECHO_ROOM);
-    const JSON_TEXT text(m_buffer.get(), m_buffer.get(), m_buffer.get() + m_size, location_at(0));
+    const JSON_TEXT text(m_buffer.get() + at, m_buffer.get() + at, m_buffer.get() + m_size,
+                         location_at(at));
     text.fail_expected(m_buffer.get() + at, "the end of the text after the root object");
 }
 

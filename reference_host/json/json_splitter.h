@@ -64,6 +64,10 @@ public:
     // last, or none after its last one.
     std::optional<JSON_SPAN> next_element();
 
+    // The value given out last is read, not passed over: a text that
+    // breaks off right after it fails there.
+    void value_read() noexcept { m_broken_at = m_colon_after; }
+
     // Where the root object starts, once the first member is asked for.
     TEXT_LOCATION root_location() const noexcept { return m_root_location; }
 
@@ -100,8 +104,11 @@ private:
     // Whether the byte at `at` is there, reading more of the input for it.
     bool have(std::size_t at);
     bool read_more();
-    // Drops the bytes before `at`, which no failure needs any more.
-    void drop_before(std::size_t at);
+    // Drops the bytes before `at`, which no failure needs any more, and
+    // returns where the byte at `at` now is.
+    std::size_t drop_before(std::size_t at);
+    // Moves the bytes kept to the buffer's start.
+    void compact();
     // Drops the bytes before `at` and the blanks after it; false when the
     // input ends first.
     bool drop_blanks(std::size_t at);
@@ -153,6 +160,8 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
+    // The first byte kept.
+    std::size_t m_start = 0;
     bool m_input_ended = false;
     // Where m_buffer[m_located_at] is.
     std::size_t m_located_at = 0;
@@ -176,7 +185,9 @@ private:
     std::size_t m_from = 0;
     TEXT_LOCATION m_from_location;
     STOP m_past;
-    // The colon after the value given out last, where the next read fails.
+    // The colon after the value given out last, and where the next read
+    // fails once that value is read.
+    std::optional<std::size_t> m_colon_after;
     std::optional<std::size_t> m_broken_at;
 };
 
