@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "reference_host/json/json_error.h"
 #include "reference_host/json/text_fault.h"
@@ -255,14 +260,22 @@ std::size_t JSON_SPLITTER::skip_scalar(std::size_t at)
     return at;
 }
 
-std::size_t JSON_SPLITTER::skip_nested(std::size_t at)
+std::size_t JSON_SPLITTER::skip_nested(std::size_t at, std::size_t depth)
 {
     // Brackets of either kind count alike, as the parser passes over a value
     // that it does not read.
-    std::size_t depth = 0;
     while (true) {
         if (at >= m_size && !have(at)) {
             return RUNS_ON;
+        }
+        if (depth != 0 && have(at + 63)) {
+            const std::size_t end = skip_blocks(at, depth);
+            if (end != RUNS_ON) {
+                return end;
+            }
+            if (at >= m_size && !have(at)) {
+                return RUNS_ON;
+            }
         }
         const char* const buffer = m_buffer.get();
         const std::size_t size = m_size;
@@ -298,6 +311,101 @@ std::size_t JSON_SPLITTER::skip_nested(std::size_t at)
             break;
         }
     }
+}
+
+std::size_t JSON_SPLITTER::skip_blocks(std::size_t& at, std::size_t& depth)
+{
+    // Sixty-four bytes at a time, outside any string and after no
+    // backslash: a mask of each kind of byte, the strings found from the
+    // quotes that no backslash escapes, the brackets outside them counted.
+    // A block with a byte of UTF-8 or a control character in a string is
+    // left to the byte by byte scan, from where it stands outside strings.
+    bool in_string = false;
+    bool escaped_in = false;
+    std::size_t string_at = at;
+    std::size_t block_at = at;
+    while (have(block_at + 63)) {
+        const char* const bytes = m_buffer.get() + block_at;
+        std::uint64_t quote = 0;
+        std::uint64_t backslash = 0;
+        std::uint64_t open = 0;
+        std::uint64_t close = 0;
+        std::uint64_t control = 0;
+        std::uint64_t high = 0;
+#if defined(__SSE2__)
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i chunk =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+            const unsigned shift = 16 * part;
+            const auto mask = [&](__m128i bits) {
+                return std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(bits))) << shift;
+            };
+            // With the bit of 0x20 set, '[' is '{' and ']' is '}'.
+            const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+            quote |= mask(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')));
+            backslash |= mask(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')));
+            open |= mask(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')));
+            close |= mask(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+            const std::uint64_t from_0x80 = mask(chunk);
+            high |= from_0x80;
+            // As signed bytes, those from 0x80 on are below a space too.
+            control |= mask(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x20))) & ~from_0x80;
+        }
+#else
+        for (unsigned index = 0; index < 64; ++index) {
+            const unsigned char kind = BYTE_CLASSES[static_cast<unsigned char>(bytes[index])];
+            const std::uint64_t bit = std::uint64_t(1) << index;
+            quote |= kind == QUOTE ? bit : 0;
+            backslash |= kind == BACKSLASH ? bit : 0;
+            open |= kind == OPEN ? bit : 0;
+            close |= kind == CLOSE ? bit : 0;
+            control |= kind == CONTROL ? bit : 0;
+            high |= kind == HIGH ? bit : 0;
+        }
+#endif
+        // The bytes that a backslash escapes: every other one of a run.
+        constexpr std::uint64_t EVEN_BITS = 0x5555555555555555ULL;
+        backslash &= ~std::uint64_t(escaped_in);
+        const std::uint64_t follows_escape = backslash << 1 | std::uint64_t(escaped_in);
+        const std::uint64_t odd_starts = backslash & ~EVEN_BITS & ~follows_escape;
+        std::uint64_t even_starts = 0;
+        const bool carry = __builtin_add_overflow(odd_starts, backslash, &even_starts);
+        const std::uint64_t escaped = (EVEN_BITS ^ (even_starts << 1)) & follows_escape;
+        // From each opening quote to its closing one.
+        std::uint64_t strings = quote & ~escaped;
+        for (unsigned shift = 1; shift < 64; shift *= 2) {
+            strings ^= strings << shift;
+        }
+        if (in_string) {
+            strings = ~strings;
+        }
+        if (high != 0 || (control & strings) != 0) {
+            break;
+        }
+        std::uint64_t brackets = (open | close) & ~strings;
+        while (brackets != 0) {
+            const unsigned index = static_cast<unsigned>(__builtin_ctzll(brackets));
+            brackets &= brackets - 1;
+            if ((open >> index) & 1) {
+                ++depth;
+            } else if (--depth == 0) {
+                return block_at + index + 1;
+            }
+        }
+        const std::uint64_t opening = quote & ~escaped & strings;
+        if (opening != 0) {
+            string_at = block_at + 63 - static_cast<unsigned>(__builtin_clzll(opening));
+        }
+        in_string = (strings >> 63) != 0;
+        escaped_in = carry;
+        block_at += 64;
+    }
+    // The byte by byte scan goes on from a byte outside strings.
+    at = in_string ? string_at : escaped_in ? block_at - 1 : block_at;
+    if (in_string) {
+        at = skip_string(at);
+    }
+    return RUNS_ON;
 }
 
 std::size_t JSON_SPLITTER::skip_value(std::size_t at)
@@ -474,34 +582,14 @@ bool JSON_SPLITTER::read_on_after_key(std::size_t begin, std::size_t end)
     if (past(colon) || m_buffer[colon] != ':') {
         return false;
     }
-    std::size_t depth = 1;
-    std::size_t at = colon + 1;
-    while (true) {
-        if (!have(at)) {
-            fail_past();
-        }
-        const char c = m_buffer[at];
-        if (c == '"') {
-            at = skip_string(at);
-            continue;
-        }
-        if (c == '[' || c == '{') {
-            ++depth;
-        } else if ((c == ']' || c == '}') && --depth == 0) {
-            break;
-        } else if (c == '\\') {
-            at += have(at + 1) && (m_buffer[at + 1] == '"' || m_buffer[at + 1] == '\\') ? 2 : 1;
-            continue;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            at += check_utf8(at);
-            continue;
-        }
-        ++at;
+    const std::size_t end_of_skip = skip_nested(colon + 1, 1);
+    if (end_of_skip == RUNS_ON) {
+        fail_past();
     }
     if (m_at == AT::ELEMENTS) {
-        read_on_in_array(at + 1);
+        read_on_in_array(end_of_skip);
     } else {
-        read_on_in_root(at + 1);
+        read_on_in_root(end_of_skip);
     }
     m_colon_after = colon;
     return true;

@@ -122,8 +122,14 @@ private:
     // Past the value that starts at `at`; throws FAULT, or returns RUNS_ON
     // when the input ends inside an object or an array.
     std::size_t skip_value(std::size_t at);
-    std::size_t skip_nested(std::size_t at);
+    // Past the bracket that closes `depth` brackets opened before `at`, or
+    // the one at `at` with what it opens.
+    std::size_t skip_nested(std::size_t at, std::size_t depth = 0);
     std::size_t skip_scalar(std::size_t at);
+    // Goes on with skip_nested() at `at`, `depth` brackets deep, a block of
+    // bytes at a time: where the value ends, or RUNS_ON with `at` and
+    // `depth` where the byte by byte scan goes on.
+    std::size_t skip_blocks(std::size_t& at, std::size_t& depth);
     // Checks the sequence of UTF-8 at `at` and returns its length; throws
     // FAULT.
     std::size_t check_utf8(std::size_t at);
