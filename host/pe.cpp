@@ -223,7 +223,7 @@ private:
         float m_frequency = 0.0F;
     };
 
-    std::array<KNOWN, 4> m_known;
+    std::array<KNOWN, 16> m_known;
     std::size_t m_next = 0;
 };
 
