@@ -119,6 +119,10 @@ public:
 
     // Writes out everything buffered and flushes the stream.
     void flush();
+    // Forgets what was written, as a new output without a stream starts, its
+    // temporary file gone if it spilled; the memory that it grew to stays
+    // for the next text, unless it is more than `kept`.
+    void start_again(std::size_t kept);
 
     // The text of an output without a stream that has not spilled.
     std::string_view text() const noexcept { return std::string_view(m_data.get(), m_size); }
