@@ -81,13 +81,13 @@ POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
     return total;
 }
 
-ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element)
+ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element)
 {
     return row_of(block, element, block.m_instance,
                   element.m_instance_path ? *element.m_instance_path : block.m_instance);
 }
 
-ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element, KEPT_TEXT instance,
+ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element, KEPT_TEXT instance,
                    KEPT_TEXT path)
 {
     ELEMENT_ROW row;
