@@ -825,6 +825,9 @@ def hard_linked_design(folder):
     os.link(os.path.join(folder, DESIGN), os.path.join(folder, "same.json"))
 
 
+# Two blocks whose paths are the same up to a NUL in one of them.
+NUL_PATH_DESIGN = ('{"format_version": 1, "blocks": [{"instance": "top/a\\u0000/x", '
+                   '"top_level_kind": 8809}, {"instance": "top/a", "top_level_kind": 8809}]}')
 # A design file name that is not UTF-8, as Python passes such bytes through.
 NOT_UTF8_NAME = os.fsdecode(b"d\xff.json")
 # What the text reports must show of a design's texts, and never raw.
@@ -1173,6 +1176,17 @@ CASES = [
                                   ("html", r"zeb_\\u202E1_bez"),
                                   ("csv", r"'zeb_\\u202E1_bez"),
                                   ("json", r"zeb_\\u202e1_bez"))],
+    # A NUL in a path does not end it: a pattern that names the text before
+    # the NUL names another path, and one that spans the NUL takes it.
+    *[CASE(f"instance_{name}", "texts", ["--instance", pattern, "--format", "json"],
+           design=NUL_PATH_DESIGN, stdout=MATCH(f'\\{{"pattern":"{re.escape(pattern)}",'
+                                                f'"elements":1,'))
+      for name, pattern in (("naming_the_text_before_a_nul_takes_that_path_only", "top/a"),
+                            ("spanning_a_nul_takes_that_path", "top/a?/x"))],
+    CASE("instance_detail_of_the_text_before_a_nul_shows_that_path_only", "texts",
+         ["--instance", "top/a"], design=NUL_PATH_DESIGN,
+         stdout=without(r"block top/a\\u0000", r"Element detail: 1 element that --instance "
+                                               r"selects\n\n#2 ")),
     CASE("json_report_of_a_design_name_that_is_not_utf8", "texts",
          ["--format", "json"], design=None, design_path=NOT_UTF8_NAME,
          setup=lambda folder: write(folder, NOT_UTF8_NAME, SMALL),
