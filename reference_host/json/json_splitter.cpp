@@ -129,7 +129,7 @@ std::size_t JSON_SPLITTER::drop_before(std::size_t at)
     // many, so that each byte moves about once.
     location_at(at);
     m_start = at;
-    if (2 * m_start >= m_size) {
+    if (m_start != 0 && 2 * m_start >= m_size) {
         compact();
     }
     return m_start;
