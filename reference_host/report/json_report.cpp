@@ -269,7 +269,7 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
     for (const HIERARCHY_NODE& node : model.hierarchy()) {
         json.begin_object();
         json.literal_key("path");
-        json.value(node.m_path);
+        json.value(node.m_path.text());
         json.literal_key("depth");
         json.value(node.m_depth);
         json.literal_key("parent");
