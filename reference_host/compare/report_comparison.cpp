@@ -307,9 +307,11 @@ void REPORT_COMPARISON::totals_only(const REPORT_READER& old_report,
             }
             continue;
         }
+        // A copy: clang 14 refuses a structured binding captured in C++17.
+        const bool new_side = is_new;
         const auto add_report_sum = [&](TOTAL_CHANGE& sum, const TOTAL_CHANGE& total) {
-            add_sum(sum, is_new, is_new ? total.m_new_before : total.m_old_before,
-                    is_new ? total.m_new_after : total.m_old_after);
+            add_sum(sum, new_side, new_side ? total.m_new_before : total.m_old_before,
+                    new_side ? total.m_new_after : total.m_old_after);
         };
         for (const auto& [name, total] : m_classes) {
             TOTAL_CHANGE& sum = classes[name];
