@@ -474,6 +474,8 @@ TEST_F(CompareTest, WritesTheSameWhetherLongLevelsAreSetAsideOrHeld)
                 << levels.size() << " levels";
         }
     }
+}
+
 // A comparison never replaces a report that it reads, however the output
 // names it: the reports are left as they were, and nothing is written.
 TEST_F(CompareTest, RefusesAnOutputThatIsOneOfItsReports)
