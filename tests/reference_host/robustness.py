@@ -877,6 +877,11 @@ CASES = [
          left={"a": LINK("b"), "b": LINK("a")}),
     CASE("null_device_stays_a_device", "output", ["--output", "null"], setup=make_null,
          left={"null": CHARACTER_DEVICE}),
+    # What the null device is given cannot be seen, so nothing is set aside
+    # for it: no temporary folder is needed, where a pipe needs one.
+    CASE("null_device_takes_the_report_as_it_goes", "output",
+         ["--output", "null", "--format", "json"], setup=make_null,
+         env={"TMPDIR": "{folder}/no-such-folder"}, left={"null": CHARACTER_DEVICE}),
     CASE("full_device_stays_a_device", "output", ["--output", "full"], status=1,
          setup=make_full, message=r"^pe-kv-host: error: cannot write the report: No space left",
          left={"full": CHARACTER_DEVICE}),
