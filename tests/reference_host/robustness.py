@@ -1346,8 +1346,9 @@ def long_paths_bounded(report_format, compared=False):
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
                                   preexec_fn=preexec(limits, []))
         few = f"paths-{FEW_LONG_PATHS}.json"
-        low, high = 1 << 20, 1 << 32
-        while high - low > 1 << 18:
+        # To a MiB, well within the room: each run reads 12 MiB.
+        low, high = 16 << 20, 1 << 30
+        while high - low > 1 << 20:
             middle = (low + high) // 2
             if run(few, middle, "few.out").returncode == 0:
                 high = middle
