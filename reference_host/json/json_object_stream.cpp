@@ -14,14 +14,19 @@ JSON_OBJECT_STREAM::JSON_OBJECT_STREAM(JSON_INPUT& input, std::string root, std:
 JSON_VALUE JSON_OBJECT_STREAM::read(JSON_SPAN value, const JSON_PATH& path)
 {
     const std::size_t size = value.m_text.size();
-    m_bytes = simdjson::padded_string(size + 2);
-    char* const bytes = m_bytes.data();
+    // The buffer keeps its room from value to value.
+    if (size + 2 + simdjson::SIMDJSON_PADDING > m_capacity) {
+        m_capacity = 2 * (size + 2 + simdjson::SIMDJSON_PADDING);
+        m_bytes.reset(new char[m_capacity]);
+    }
+    char* const bytes = m_bytes.get();
     bytes[0] = '[';
     std::memcpy(bytes + 1, value.m_text.data(), size);
     bytes[size + 1] = ']';
+    std::memset(bytes + size + 2, 0, simdjson::SIMDJSON_PADDING);
     simdjson::ondemand::array array;
     simdjson::ondemand::value element;
-    simdjson::error_code error = m_parser.iterate(m_bytes).get(m_document);
+    simdjson::error_code error = m_parser.iterate(bytes, size + 2, m_capacity).get(m_document);
     if (error == simdjson::SUCCESS) {
         error = m_document.get_array().get(array);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,7 +72,8 @@ private:
     JSON_SPLITTER m_splitter;
     simdjson::ondemand::parser m_parser;
     simdjson::ondemand::document m_document;
-    simdjson::padded_string m_bytes;
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_capacity = 0;
     JSON_TEXT m_text;
 
     JSON_PATH m_root_path;
