@@ -93,7 +93,7 @@ ATOMIC_OUTPUT_FILE::ATOMIC_OUTPUT_FILE(std::string path, const struct stat* repl
         // It is linked into place through /proc, which a container may lack.
         if (descriptor && access(descriptor_link(descriptor.get()).c_str(), F_OK) == 0) {
             if (m_replaced) {
-                take_replaced_attributes(descriptor.get());
+                copy_replaced_attributes(descriptor.get());
             }
             m_unnamed = true;
             m_descriptor = std::move(descriptor);
@@ -106,11 +106,6 @@ ATOMIC_OUTPUT_FILE::ATOMIC_OUTPUT_FILE(std::string path, const struct stat* repl
     }
 }
 
-ATOMIC_OUTPUT_FILE::~ATOMIC_OUTPUT_FILE()
-{
-    discard();
-}
-
 std::FILE* ATOMIC_OUTPUT_FILE::open()
 {
     if (!m_unnamed) {
@@ -121,13 +116,10 @@ std::FILE* ATOMIC_OUTPUT_FILE::open()
             if (!m_descriptor) {
                 cannot_create(errno);
             }
-            // Taken without an allocation that could fail: the name is
-            // removed on every way out from here.
-            m_temporary_path.swap(name);
-            INTERRUPT_CLEANUP::arm(m_temporary_path);
+            m_temporary.hold(std::move(name));
         }
         if (m_replaced) {
-            take_replaced_attributes(m_descriptor.get());
+            copy_replaced_attributes(m_descriptor.get());
         } else if (fchmod(m_descriptor.get(), new_file_mode()) != 0) {
             cannot_write(errno);
         }
@@ -139,7 +131,7 @@ std::FILE* ATOMIC_OUTPUT_FILE::open()
     return m_stream.get();
 }
 
-void ATOMIC_OUTPUT_FILE::take_replaced_attributes(int descriptor) const
+void ATOMIC_OUTPUT_FILE::copy_replaced_attributes(int descriptor) const
 {
     const struct stat& replaced = *m_replaced;
     mode_t mode = replaced.st_mode & 07777;
@@ -168,9 +160,7 @@ void ATOMIC_OUTPUT_FILE::commit()
 {
     errno = 0;
     if (std::fflush(m_stream.get()) != 0 || fsync(fileno(m_stream.get())) != 0) {
-        const int error = errno;
-        discard();
-        cannot_write(error);
+        cannot_write(errno);
     }
     if (m_unnamed) {
         link_into_place();
@@ -179,9 +169,7 @@ void ATOMIC_OUTPUT_FILE::commit()
     }
     errno = 0;
     if (std::fclose(m_stream.release()) != 0) {
-        const int error = errno;
-        discard();
-        cannot_write(error);
+        cannot_write(errno);
     }
     rename_into_place();
 }
@@ -203,15 +191,14 @@ void ATOMIC_OUTPUT_FILE::link_into_place()
     // that mkostemps makes unique and that is freed for the link at once.
     {
         const INTERRUPT_CLEANUP::HOLD hold;
-        for (int tries = 0; m_temporary_path.empty(); ++tries) {
+        for (int tries = 0; m_temporary.empty(); ++tries) {
             std::string name;
             if (!make_temporary(name)) {
                 cannot_write(errno);
             }
             unlink(name.c_str());
             if (linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                m_temporary_path.swap(name);
-                INTERRUPT_CLEANUP::arm(m_temporary_path);
+                m_temporary.hold(std::move(name));
             } else if (errno != EEXIST || tries == NAME_TRIES) {
                 cannot_write(errno);
             }
@@ -222,14 +209,13 @@ void ATOMIC_OUTPUT_FILE::link_into_place()
 
 void ATOMIC_OUTPUT_FILE::rename_into_place()
 {
+    // No signal between the rename and the letting go removes the name,
+    // which another may have taken by then.
     const INTERRUPT_CLEANUP::HOLD hold;
-    if (std::rename(m_temporary_path.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
-        discard();
-        cannot_write(error);
+    if (std::rename(m_temporary.path().c_str(), m_path.c_str()) != 0) {
+        cannot_write(errno);
     }
-    m_temporary_path.clear();
-    INTERRUPT_CLEANUP::disarm();
+    m_temporary.let_go();
 }
 
 // What would refuse the rename only after the whole run.
@@ -241,7 +227,7 @@ void ATOMIC_OUTPUT_FILE::check_replaceable() const
         cannot_replace(EROFS, "");
     }
     // No rename replaces a mount point, such as a file bound over another.
-    // The kernel says so itself: a device apart from the folder's would
+    // The kernel says so itself: a device other than the folder's would
     // also be an overlay's file.
 #ifdef STATX_ATTR_MOUNT_ROOT
     struct statx replaced
@@ -290,18 +276,6 @@ void ATOMIC_OUTPUT_FILE::cannot_write(int error) const
 {
     throw std::system_error(error == 0 ? EIO : error, std::generic_category(),
                             "cannot write " + m_shown);
-}
-
-void ATOMIC_OUTPUT_FILE::discard() noexcept
-{
-    m_stream.reset();
-    m_descriptor.reset();
-    if (!m_temporary_path.empty()) {
-        const INTERRUPT_CLEANUP::HOLD hold;
-        unlink(m_temporary_path.c_str());
-        m_temporary_path.clear();
-        INTERRUPT_CLEANUP::disarm();
-    }
 }
 
 } // namespace pe_kv_host

@@ -49,11 +49,11 @@ struct CHUNK
     int m_first_id = 1;
     std::size_t m_element_count = 0;
     // Once run: the records of its blocks, none when the run was cut short.
-    std::optional<std::vector<BLOCK_RECORDS>> m_records;
+    std::optional<std::vector<BLOCK_RESULT>> m_records;
     CHUNK_TEXT m_text;
 };
 
-// The chunks cut and not yet taken, which a run given up drops.
+// The chunks cut and not yet added to the report, which a run given up drops.
 class CHUNKS_IN_FLIGHT
 {
 public:
@@ -112,8 +112,8 @@ public:
     CHUNK* cut(tbb::flow_control& control);
     CHUNK* read(CHUNK* chunk);
     CHUNK* number(CHUNK* chunk);
-    CHUNK* run_and_lay_out(CHUNK* chunk);
-    void take(CHUNK* chunk);
+    CHUNK* run_and_write(CHUNK* chunk);
+    void add_to_report(CHUNK* chunk);
 
     // Once the pipeline is over, on the calling thread.
     void ended() noexcept { take_over(&m_ended); }
@@ -122,11 +122,11 @@ public:
     void throw_design_errors();
 
 private:
-    // A step of a stage on `chunk`, after the step before for a serial stage
-    // (`in_turn`). A step that fails gives the run up: the others end the
-    // chunks that they have begun as soon as they may.
+    // A step of a stage on `chunk`; for a serial stage, whose steps run one
+    // after the other, `serial_stage` stands for the stage (null otherwise). A step that fails
+    // gives the run up: the others end the chunks that they have begun as soon as they may.
     template <class STEP>
-    void step(const char* phase, const CHUNK* chunk, const char* in_turn, STEP&& body_of_step);
+    void step(const char* phase, const CHUNK* chunk, const char* serial_stage, STEP&& body_of_step);
 
     const DESIGN_PIPELINE::OPTIONS& m_options;
     DESIGN_FILE& m_design;
@@ -150,19 +150,19 @@ private:
     // What any step did, for the calling thread once the pipeline is over;
     // and each serial stage's steps, one after the other.
     const char m_ended = 0;
-    const char m_cut_in_turn = 0;
-    const char m_numbered_in_turn = 0;
-    const char m_taken_in_turn = 0;
+    const char m_cut_stage = 0;
+    const char m_number_stage = 0;
+    const char m_report_stage = 0;
 };
 
 std::atomic<PIPELINE_RUN*> PIPELINE_RUN::s_running{nullptr};
 
 template <class STEP>
-void PIPELINE_RUN::step(const char* phase, const CHUNK* chunk, const char* in_turn,
+void PIPELINE_RUN::step(const char* phase, const CHUNK* chunk, const char* serial_stage,
                         STEP&& body_of_step)
 {
     take_over(chunk);
-    take_over(in_turn);
+    take_over(serial_stage);
     try {
         in_phase(phase, body_of_step);
     } catch (...) {
@@ -170,7 +170,7 @@ void PIPELINE_RUN::step(const char* phase, const CHUNK* chunk, const char* in_tu
         hand_over(&m_ended);
         throw;
     }
-    hand_over(in_turn);
+    hand_over(serial_stage);
     hand_over(chunk);
     hand_over(&m_ended);
 }
@@ -178,7 +178,7 @@ void PIPELINE_RUN::step(const char* phase, const CHUNK* chunk, const char* in_tu
 CHUNK* PIPELINE_RUN::cut(tbb::flow_control& control)
 {
     CHUNK* chunk = nullptr;
-    step(READING_THE_DESIGN, nullptr, &m_cut_in_turn, [&] {
+    step(READING_THE_DESIGN, nullptr, &m_cut_stage, [&] {
         auto cut_chunk = std::make_unique<CHUNK>(m_options.m_text_memory_limit);
         std::size_t bytes = 0;
         try {
@@ -226,7 +226,7 @@ CHUNK* PIPELINE_RUN::read(CHUNK* chunk)
 
 CHUNK* PIPELINE_RUN::number(CHUNK* chunk)
 {
-    step(READING_THE_DESIGN, chunk, &m_numbered_in_turn, [&] {
+    step(READING_THE_DESIGN, chunk, &m_number_stage, [&] {
         std::vector<DESIGN_BLOCK>& blocks = chunk->m_design.m_blocks;
         auto read_error = chunk->m_read_errors.begin();
         std::size_t block = 0;
@@ -285,7 +285,7 @@ void PIPELINE_RUN::throw_design_errors()
     }
 }
 
-CHUNK* PIPELINE_RUN::run_and_lay_out(CHUNK* chunk)
+CHUNK* PIPELINE_RUN::run_and_write(CHUNK* chunk)
 {
     step(RUNNING_THE_FLOW, chunk, nullptr, [&] {
         if (m_design_failed.load(std::memory_order_relaxed)) {
@@ -302,23 +302,23 @@ CHUNK* PIPELINE_RUN::run_and_lay_out(CHUNK* chunk)
         in_phase(WRITING_THE_REPORT, [&] {
             BLOCK_LIST blocks;
             blocks.reserve(chunk->m_records->size());
-            for (const BLOCK_RECORDS& block : *chunk->m_records) {
+            for (const BLOCK_RESULT& block : *chunk->m_records) {
                 blocks.push_back(&block);
             }
-            m_writer.lay_out(blocks, chunk->m_text);
+            m_writer.write_blocks(blocks, chunk->m_text);
         });
     });
     return chunk;
 }
 
-void PIPELINE_RUN::take(CHUNK* chunk)
+void PIPELINE_RUN::add_to_report(CHUNK* chunk)
 {
-    step(WRITING_THE_REPORT, chunk, &m_taken_in_turn, [&] {
+    step(WRITING_THE_REPORT, chunk, &m_report_stage, [&] {
         if (!chunk->m_records || m_stop.stopped()) {
             return;
         }
         m_body.add(chunk->m_text);
-        for (BLOCK_RECORDS& block : *chunk->m_records) {
+        for (BLOCK_RESULT& block : *chunk->m_records) {
             m_builder.begin_block(std::move(block.m_instance), block.m_class,
                                   block.m_elements.size());
             for (ELEMENT_RECORD& record : block.m_elements) {
@@ -369,10 +369,10 @@ void DESIGN_PIPELINE::run(DESIGN_FILE& design, const REPORT_WRITER& writer, REPO
                             [](CHUNK* chunk) { return running().number(chunk); }) &
                         tbb::make_filter<CHUNK*, CHUNK*>(
                             filter_mode::parallel,
-                            [](CHUNK* chunk) { return running().run_and_lay_out(chunk); }) &
+                            [](CHUNK* chunk) { return running().run_and_write(chunk); }) &
                         tbb::make_filter<CHUNK*, void>(
                             filter_mode::serial_in_order,
-                            [](CHUNK* chunk) { running().take(chunk); }));
+                            [](CHUNK* chunk) { running().add_to_report(chunk); }));
             });
         });
     } catch (...) {

@@ -22,9 +22,10 @@ class REPORT_WRITER;
 //   3. number (in order): the elements numbered, each instance checked to be
 //      new, and the first design error thrown, in the design's order; each
 //      block handed to the options' m_on_block;
-//   4. run and lay out (on any thread): the chunk run through the flow, its
-//      records laid out by the writer;
-//   5. take (in order): the records into the builder, the text into the body.
+//   4. run and write (on any thread): the chunk run through the flow, its
+//      records written by the writer into the chunk's text;
+//   5. add to the report (in order): the records into the builder, the text
+//      into the body.
 // The report is the same byte for byte whatever the threads and the chunks.
 class DESIGN_PIPELINE
 {

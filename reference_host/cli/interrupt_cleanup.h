@@ -29,6 +29,10 @@ public:
         sigset_t m_previous;
     };
 
+private:
+    // TEMPORARY_NAME holds the one path that a signal removes.
+    friend class TEMPORARY_NAME;
+
     // From now on a signal removes `path`, until disarm(). One path at a
     // time, armed and disarmed from one thread at a time; the handler may
     // run on any thread.

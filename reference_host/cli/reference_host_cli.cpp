@@ -12,15 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/grx_micro_tnodes_enum.h"
-#include "host/msg_debug_log.h"
 #include "reference_host/cli/cli_options.h"
 #include "reference_host/cli/compare_cli.h"
 #include "reference_host/cli/design_argument.h"
 #include "reference_host/cli/design_pipeline.h"
 #include "reference_host/cli/exit_status.h"
 #include "reference_host/cli/out_of_memory.h"
-#include "reference_host/cli/output_target.h"
 #include "reference_host/cli/phase_timer.h"
 #include "reference_host/cli/pipeline_plan.h"
 #include "reference_host/cli/report_destination.h"
@@ -28,8 +25,10 @@
 #include "reference_host/design/design_error.h"
 #include "reference_host/design/design_errors.h"
 #include "reference_host/design/voltage_what_if.h"
+#include "reference_host/flow/debug_level.h"
 #include "reference_host/flow/diagnostic.h"
 #include "reference_host/flow/flow_stopped.h"
+#include "reference_host/flow/kind_name.h"
 #include "reference_host/flow/progress_meter.h"
 #include "reference_host/report/design_place.h"
 #include "reference_host/report/report_body.h"
@@ -52,8 +51,7 @@ void print_stopped(const FLOW_STOPPED& stopped, const std::string& design_file)
     print_diagnostic(stderr, "{}: internal error in {} of element #{} ({} {} {} in block {}):\n",
                      PROGRAM, operation_name(error.m_operation), element.m_id,
                      element_class_name(stopped.element_class()),
-                     element.m_is_top_level ? "top level" : "sub-block",
-                     grx_micro_tnodes_enum_str(GRX_MICRO_TNODES_ENUM(element.m_kind)),
+                     element.m_is_top_level ? "top level" : "sub-block", kind_name(element.m_kind),
                      readable_text(stopped.block()));
     for (const DEBUG_RECORD& message : element.m_debug_messages) {
         print_diagnostic(stderr, "  debug: {} level {}: {}\n", without_controls(message.m_module),
@@ -93,37 +91,35 @@ void print_design_errors(const DESIGN_ERRORS& errors, int max_errors)
     }
 }
 
-// Whether the output reaches the design's own file, however either is named
-// (a link, a hard link, the standard streams): the report would replace the
-// design, or the standard output would append to it.
-bool is_the_design(const std::string& design, const OUTPUT_TARGET& output)
+// The design's file, which the output must not reach however either is
+// named (a link, a hard link, the standard streams): the report would
+// replace the design, or the standard output would append to it. None for a
+// design that is not a regular file.
+std::optional<struct stat> design_file_status(const std::string& design)
 {
-    struct stat design_status
+    struct stat status
     {};
-    const int found = design == STANDARD_INPUT_ARGUMENT ? fstat(STDIN_FILENO, &design_status)
-                                                        : stat(design.c_str(), &design_status);
-    if (found != 0 || !S_ISREG(design_status.st_mode) ||
-        output.m_kind == OUTPUT_TARGET::KIND::NEW_FILE) {
-        return false;
+    const int found = design == STANDARD_INPUT_ARGUMENT ? fstat(STDIN_FILENO, &status)
+                                                        : stat(design.c_str(), &status);
+    if (found != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
     }
-    struct stat output_status = output.m_status;
-    if (output.m_kind == OUTPUT_TARGET::KIND::STANDARD_OUTPUT &&
-        fstat(STDOUT_FILENO, &output_status) != 0) {
-        return false;
-    }
-    return output_status.st_dev == design_status.st_dev &&
-           output_status.st_ino == design_status.st_ino;
+    return status;
 }
 
 int run(const CLI_OPTIONS& options)
 {
-    MSG_DEBUG_LOG::set_level(options.m_debug_level);
+    show_debug_messages(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
     // Before the design is read: a place that cannot take the report is
     // found at once, not after the whole run.
-    const OUTPUT_TARGET output = in_phase(
-        OPENING_THE_OUTPUT, [&] { return find_output_target(options.m_output.value_or("-")); });
-    if (is_the_design(options.m_design, output)) {
+    const std::optional<struct stat> design_status = design_file_status(options.m_design);
+    std::optional<REPORT_DESTINATION> made;
+    try {
+        in_phase(OPENING_THE_OUTPUT, [&] {
+            made.emplace(options.m_output, design_status ? &*design_status : nullptr);
+        });
+    } catch (const REPORT_DESTINATION::REACHES_INPUT&) {
         const bool named = options.m_output && *options.m_output != "-";
         print_diagnostic(stderr,
                          "{}: error: {}{} is the design file itself, which the report would "
@@ -132,8 +128,7 @@ int run(const CLI_OPTIONS& options)
                          named ? readable_text(*options.m_output) : std::string(), PROGRAM);
         return EXIT_STATUS_BAD_INPUT;
     }
-    REPORT_DESTINATION destination =
-        in_phase(OPENING_THE_OUTPUT, [&] { return REPORT_DESTINATION(options.m_output, output); });
+    REPORT_DESTINATION& destination = *made;
     PROGRESS_METER progress(stderr, isatty(STDERR_FILENO) != 0);
     const PIPELINE_PLAN plan =
         plan_pipeline(options.m_jobs > 0 ? static_cast<unsigned>(options.m_jobs) : 0,
@@ -150,7 +145,7 @@ int run(const CLI_OPTIONS& options)
     // each holds a copy of its path, which may be long.
     REPORT_BUILDER builder(options.m_report, listed_elements(options.m_format, options.m_report));
     // The report's writer lays every block out; the model keeps none.
-    builder.set_block_sink([](const BLOCK_RECORD&) {});
+    builder.set_block_sink([](const REPORT_BLOCK&) {});
     std::optional<VOLTAGE_WHAT_IF> what_if;
     const auto make_what_if = [&] {
         if (!options.m_overrides.empty() && !what_if) {

@@ -4,6 +4,10 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include "reference_host/cli/atomic_output_file.h"
+#include "reference_host/cli/output_target.h"
 
 namespace pe_kv_host {
 
@@ -15,29 +19,43 @@ namespace {
                             "cannot write " + name);
 }
 
+// Whether a report to `target` would be written into `file`, however either
+// is named (a link, a hard link, the standard streams).
+bool reaches(const OUTPUT_TARGET& target, const struct stat& file)
+{
+    if (target.m_kind == OUTPUT_TARGET::KIND::NEW_FILE) {
+        return false;
+    }
+    struct stat reached = target.m_status;
+    if (target.m_kind == OUTPUT_TARGET::KIND::STANDARD_OUTPUT &&
+        fstat(STDOUT_FILENO, &reached) != 0) {
+        return false;
+    }
+    return reached.st_dev == file.st_dev && reached.st_ino == file.st_ino;
+}
+
 } // namespace
 
-REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output)
-    : REPORT_DESTINATION(output, find_output_target(output.value_or("-")))
-{}
-
 REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
-                                       const OUTPUT_TARGET& target)
+                                       const struct stat* input, TEMPORARY temporary)
     : m_name(output && *output != "-" ? *output : "the standard output")
 {
+    const OUTPUT_TARGET target = find_output_target(output.value_or("-"));
+    if (input != nullptr && reaches(target, *input)) {
+        throw REACHES_INPUT(m_name + " is a file that the run reads");
+    }
     using KIND = OUTPUT_TARGET::KIND;
     switch (target.m_kind) {
     case KIND::STANDARD_OUTPUT:
         m_stream = stdout;
         break;
     case KIND::NEW_FILE:
-        m_file.emplace(target.m_path, nullptr,
-                       ATOMIC_OUTPUT_FILE::TEMPORARY::UNNAMED_WHERE_POSSIBLE, m_name);
-        return;
+        m_file = std::make_unique<ATOMIC_OUTPUT_FILE>(target.m_path, nullptr, temporary, m_name);
+        break;
     case KIND::REPLACED_FILE:
-        m_file.emplace(target.m_path, &target.m_status,
-                       ATOMIC_OUTPUT_FILE::TEMPORARY::UNNAMED_WHERE_POSSIBLE, m_name);
-        return;
+        m_file = std::make_unique<ATOMIC_OUTPUT_FILE>(target.m_path, &target.m_status, temporary,
+                                                      m_name);
+        break;
     case KIND::DIRECT: {
         // A file reached through a descriptor's link is appended to, as
         // its descriptor's own writer would; O_NOCTTY keeps a terminal
@@ -57,6 +75,14 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
     }
 }
 
+// Here, where ATOMIC_OUTPUT_FILE is whole.
+REPORT_DESTINATION::~REPORT_DESTINATION() = default;
+
+bool REPORT_DESTINATION::is_unnamed() const noexcept
+{
+    return m_file && m_file->is_unnamed();
+}
+
 REPORT_OUTPUT& REPORT_DESTINATION::output(STREAMING streaming)
 {
     if (m_output) {
@@ -65,16 +91,14 @@ REPORT_OUTPUT& REPORT_DESTINATION::output(STREAMING streaming)
     if (!m_file && streaming == STREAMING::SET_ASIDE) {
         return m_aside.output();
     }
-    m_output = std::make_unique<REPORT_OUTPUT>(m_file ? m_file->open() : m_stream);
-    return *m_output;
+    return m_output.emplace(m_file ? m_file->open() : m_stream);
 }
 
 void REPORT_DESTINATION::commit()
 {
     if (!m_output) {
         // Set aside, or nothing written at all: either way copied out now.
-        m_output = std::make_unique<REPORT_OUTPUT>(m_file ? m_file->open() : m_stream);
-        m_aside.copy_to(*m_output);
+        m_aside.copy_to(output(STREAMING::DIRECT));
     }
     m_output->flush();
     if (m_file) {

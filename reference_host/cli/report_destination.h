@@ -3,36 +3,42 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
-#include "reference_host/cli/atomic_output_file.h"
-#include "reference_host/cli/output_target.h"
+#include <sys/stat.h>
+
 #include "reference_host/report/file_descriptor.h"
 #include "reference_host/report/report_output.h"
 #include "reference_host/report/report_spool.h"
 
 namespace pe_kv_host {
 
-// Where the report goes, as OUTPUT_TARGET finds it: the standard output, a
-// device or FIFO written as it stands, or a file put in place whole by
-// ATOMIC_OUTPUT_FILE. Made before the design is read, so that a place that
-// cannot take the report ends the run at once. It hands out the one output
-// that the report is written to: the file's own, put in place only once
-// complete, or, for a report that goes out as it is written (the standard
-// output, a device or a FIFO), one set aside in a temporary file and copied
-// out only once complete, so that a run that stops writes nothing there.
+class ATOMIC_OUTPUT_FILE;
+
+// Where the report goes, and the one output that it is written to. Made
+// from the path that --output names, before the design is read, so that a
+// place that cannot take the report ends the run at once:
+// - the standard output, a device or a FIFO is written as it stands, with
+//   a report that goes out as it is written set aside in a temporary file
+//   and copied out only once complete, so that a run that stops writes
+//   nothing there;
+// - a regular file is replaced whole, keeping its mode and owner, only once
+//   the report is complete (ATOMIC_OUTPUT_FILE); a new file appears whole.
+// What the path names, its links followed, is found by
+// find_output_target (output_target.h); both are this class's own parts.
 // Failures throw std::system_error (or std::runtime_error) naming the place.
 class REPORT_DESTINATION
 {
 public:
-    // `output` is the path that --output names; none, or `-`, is the
-    // standard output.
-    explicit REPORT_DESTINATION(const std::optional<std::string>& output);
-    // `target` is what find_output_target found for `output`.
-    REPORT_DESTINATION(const std::optional<std::string>& output, const OUTPUT_TARGET& target);
-    REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
-    REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;
-    ~REPORT_DESTINATION() = default;
+    // How a file is kept out of sight until it is complete.
+    enum class TEMPORARY
+    {
+        // Without a name where the file system allows it, else as NAMED.
+        UNNAMED_WHERE_POSSIBLE,
+        // Under a hidden name beside it, which every way out removes.
+        NAMED,
+    };
 
     // How a destination that is not a file takes a report.
     enum class STREAMING
@@ -43,7 +49,26 @@ public:
         DIRECT,
     };
 
-    // The output of the report, made at the first call.
+    // The report would reach a file that the run reads.
+    class REACHES_INPUT : public std::runtime_error
+    {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // `output` is the path that --output names; none, or `-`, is the
+    // standard output. `input`, when given, is the status of a file that
+    // the run reads: an output that reaches it (by any name, the standard
+    // output included) throws REACHES_INPUT before anything is opened.
+    explicit REPORT_DESTINATION(const std::optional<std::string>& output,
+                                const struct stat* input = nullptr,
+                                TEMPORARY temporary = TEMPORARY::UNNAMED_WHERE_POSSIBLE);
+    REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
+    REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;
+    ~REPORT_DESTINATION();
+
+    // The output of the report, made at the first call: a file's own, or,
+    // for the standard output, a device or a FIFO, as `streaming` says.
     REPORT_OUTPUT& output(STREAMING streaming = STREAMING::SET_ASIDE);
     // The report is complete: flushed, copied out if it was set aside, and
     // put in place if it is a file.
@@ -51,16 +76,18 @@ public:
 
     // Whether the report goes to a file that is put in place only once
     // complete, so that it may be written as the run goes.
-    bool is_file() const noexcept { return m_file.has_value(); }
+    bool is_file() const noexcept { return m_file != nullptr; }
+    // Whether that file has no name until commit().
+    bool is_unnamed() const noexcept;
 
 private:
     std::string m_name;
-    std::optional<ATOMIC_OUTPUT_FILE> m_file;
+    std::unique_ptr<ATOMIC_OUTPUT_FILE> m_file;
     // The stream of a device or FIFO.
     OWNED_FILE m_direct{nullptr, &std::fclose};
     // The standard output, or m_direct's stream.
     std::FILE* m_stream = nullptr;
-    std::unique_ptr<REPORT_OUTPUT> m_output;
+    std::optional<REPORT_OUTPUT> m_output;
     REPORT_SPOOL m_aside;
 };
 

@@ -109,7 +109,7 @@ struct CHANGE_COUNTS
     std::size_t m_blocks_changed = 0;
 };
 
-// The comparison of two reports: computed once, laid out by each format.
+// The comparison of two reports: computed once, written by each format.
 struct COMPARE_RESULT
 {
     COMPARED_SIDE m_old;

@@ -260,8 +260,8 @@ COMPARE_RESULT REPORT_COMPARISON::run(REPORT_READER& old_report, REPORT_READER& 
     finish_totals(m_result.m_classes);
     finish_totals(m_result.m_levels);
     m_result.m_total.m_differs = sums_differ(m_result.m_total, m_options.m_tolerance);
-    m_result.m_blocks = m_blocks.take();
-    m_result.m_elements = m_elements.take();
+    m_result.m_blocks = m_blocks.release();
+    m_result.m_elements = m_elements.release();
     return std::move(m_result);
 }
 
@@ -433,16 +433,17 @@ void REPORT_COMPARISON::match(const COMPARED_BLOCK& old_block, const COMPARED_BL
             ++first_free;
         }
         if (!found) {
-            offer(lone_element(ELEMENT_CHANGE_KIND::REMOVED, old_block.m_name, old_element));
+            count_element_change(
+                lone_element(ELEMENT_CHANGE_KIND::REMOVED, old_block.m_name, old_element));
         }
     }
     for (std::size_t at = 0; at < new_block.m_elements.size(); ++at) {
         if (!taken[at]) {
-            offer(lone_element(ELEMENT_CHANGE_KIND::ADDED, new_block.m_name,
-                               new_block.m_elements[at]));
+            count_element_change(lone_element(ELEMENT_CHANGE_KIND::ADDED, new_block.m_name,
+                                              new_block.m_elements[at]));
         }
     }
-    offer_block(std::move(block));
+    count_block_change(std::move(block));
 }
 
 void REPORT_COMPARISON::removed(const COMPARED_BLOCK& old_block)
@@ -450,9 +451,9 @@ void REPORT_COMPARISON::removed(const COMPARED_BLOCK& old_block)
     TOTAL_CHANGE block{old_block.m_name};
     for (const COMPARED_ELEMENT& element : old_block.m_elements) {
         add_to_sums(element, false, block);
-        offer(lone_element(ELEMENT_CHANGE_KIND::REMOVED, old_block.m_name, element));
+        count_element_change(lone_element(ELEMENT_CHANGE_KIND::REMOVED, old_block.m_name, element));
     }
-    offer_block(std::move(block));
+    count_block_change(std::move(block));
 }
 
 void REPORT_COMPARISON::added(const COMPARED_BLOCK& new_block)
@@ -460,12 +461,12 @@ void REPORT_COMPARISON::added(const COMPARED_BLOCK& new_block)
     TOTAL_CHANGE block{new_block.m_name};
     for (const COMPARED_ELEMENT& element : new_block.m_elements) {
         add_to_sums(element, true, block);
-        offer(lone_element(ELEMENT_CHANGE_KIND::ADDED, new_block.m_name, element));
+        count_element_change(lone_element(ELEMENT_CHANGE_KIND::ADDED, new_block.m_name, element));
     }
-    offer_block(std::move(block));
+    count_block_change(std::move(block));
 }
 
-void REPORT_COMPARISON::offer_block(TOTAL_CHANGE block)
+void REPORT_COMPARISON::count_block_change(TOTAL_CHANGE block)
 {
     if (block.m_old_elements + block.m_new_elements == 0) {
         return;
@@ -473,7 +474,7 @@ void REPORT_COMPARISON::offer_block(TOTAL_CHANGE block)
     block.m_differs = sums_differ(block, m_options.m_tolerance);
     if (block.m_differs) {
         ++m_result.m_counts.m_blocks_changed;
-        m_blocks.offer(std::move(block));
+        m_blocks.add(std::move(block));
     }
 }
 
@@ -565,10 +566,10 @@ void REPORT_COMPARISON::compare_elements(const std::string& block,
     change.m_old_status = old_element.m_status;
     change.m_new_status = new_element.m_status;
     ++m_result.m_counts.m_changed;
-    offer(std::move(change));
+    count_element_change(std::move(change));
 }
 
-void REPORT_COMPARISON::offer(ELEMENT_CHANGE change)
+void REPORT_COMPARISON::count_element_change(ELEMENT_CHANGE change)
 {
     change.m_order = m_order++;
     if (change.error_changed()) {
@@ -580,7 +581,7 @@ void REPORT_COMPARISON::offer(ELEMENT_CHANGE change)
             m_result.m_errors.push_back(change);
         }
     }
-    m_elements.offer(std::move(change));
+    m_elements.add(std::move(change));
 }
 
 } // namespace pe_kv_host

@@ -79,8 +79,8 @@ private:
     // Adds the element to the sums of its rails, class and levels, and to
     // `block`; `is_new` says which side.
     void add_to_sums(const COMPARED_ELEMENT& element, bool is_new, TOTAL_CHANGE& block);
-    void offer_block(TOTAL_CHANGE block);
-    void offer(ELEMENT_CHANGE change);
+    void count_block_change(TOTAL_CHANGE block);
+    void count_element_change(ELEMENT_CHANGE change);
     void finish_totals(std::vector<TOTAL_CHANGE>& totals) const;
     void totals_only(const REPORT_READER& old_report, const REPORT_READER& new_report);
 

@@ -7,7 +7,7 @@
 
 namespace pe_kv_host {
 
-// The `most` greatest of the values offered, in `BEFORE`'s order (the
+// The `most` greatest of the values added, in `BEFORE`'s order (the
 // first the greatest), in memory for no more than those: a heap whose top
 // is the least kept, which a greater value replaces.
 template <class VALUE, class BEFORE>
@@ -17,7 +17,7 @@ public:
     explicit TOP_LIST(std::size_t most, BEFORE before = BEFORE()) : m_most(most), m_before(before)
     {}
 
-    void offer(VALUE value)
+    void add(VALUE value)
     {
         if (m_most == 0) {
             return;
@@ -36,7 +36,7 @@ public:
     }
 
     // The values kept, the first the greatest; the list is empty after.
-    std::vector<VALUE> take()
+    std::vector<VALUE> release()
     {
         std::sort(m_values.begin(), m_values.end(), m_before);
         return std::move(m_values);

@@ -2,18 +2,18 @@
 
 namespace pe_kv_host {
 
-DESIGN_ELEMENT::EXTRAS& DESIGN_ELEMENT::extras()
+DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::extras()
 {
-    if (!m_extras) {
-        m_extras = std::make_unique<EXTRAS>();
+    if (!m_rare_fields) {
+        m_rare_fields = std::make_unique<RARE_FIELDS>();
     }
-    return *m_extras;
+    return *m_rare_fields;
 }
 
-const DESIGN_ELEMENT::EXTRAS& DESIGN_ELEMENT::extras() const
+const DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::extras() const
 {
-    static const EXTRAS NONE;
-    return m_extras ? *m_extras : NONE;
+    static const RARE_FIELDS NONE;
+    return m_rare_fields ? *m_rare_fields : NONE;
 }
 
 const DESIGN_BASE_VEXO& DESIGN_ELEMENT::base_vexo() const

@@ -17,11 +17,13 @@ namespace pe_kv_host {
 // with what it reads from the engine. The members' initial values are the
 // defaults of a field that the design leaves out; design/element_fields.cpp
 // says which fields a block's defaults may give. A design may hold millions
-// of elements, so what is shared or rare is held apart.
+// of elements, so what is shared is held once and what is rare is held
+// outside the element.
 struct DESIGN_ELEMENT
 {
-    // What few elements give: held apart from the element.
-    struct EXTRAS
+    // The fields that few elements give, held outside the element so that
+    // the others do not pay for them.
+    struct RARE_FIELDS
     {
         // None: the block's instance path.
         std::optional<std::string> m_instance_path;
@@ -58,12 +60,12 @@ struct DESIGN_ELEMENT
     std::vector<std::pair<std::int32_t, double>> m_power;
     // Null: the engine's part returns true and writes only its "pe_type".
     std::shared_ptr<const DESIGN_BASE_VEXO> m_base_vexo;
-    std::unique_ptr<EXTRAS> m_extras;
+    std::unique_ptr<RARE_FIELDS> m_rare_fields;
 
-    // The extras, made when first asked for.
-    EXTRAS& extras();
-    // The extras, or none at all.
-    const EXTRAS& extras() const;
+    // The rare fields, made when first asked for.
+    RARE_FIELDS& extras();
+    // The rare fields, or none at all.
+    const RARE_FIELDS& extras() const;
     const DESIGN_BASE_VEXO& base_vexo() const;
     // The kind of the node that the port attribute map hangs below.
     std::int32_t port_attr_map_kind() const noexcept

@@ -8,11 +8,11 @@
 
 namespace pe_kv_host {
 
-std::optional<std::vector<BLOCK_RECORDS>> run_chunk(const DESIGN& chunk, int first_id,
-                                                    bool keep_going, EARLIEST_STOP& stop)
+std::optional<std::vector<BLOCK_RESULT>> run_chunk(const DESIGN& chunk, int first_id,
+                                                   bool keep_going, EARLIEST_STOP& stop)
 {
     const ENGINE_FLOW::OPTIONS options{keep_going, nullptr};
-    std::vector<BLOCK_RECORDS> records;
+    std::vector<BLOCK_RESULT> records;
     records.reserve(chunk.m_blocks.size());
     bool complete = false;
     try {
@@ -21,10 +21,10 @@ std::optional<std::vector<BLOCK_RECORDS>> run_chunk(const DESIGN& chunk, int fir
                        .run([&](const DESIGN_BLOCK& block, ELEMENT_RECORD record) {
                            if (&block != current) {
                                current = &block;
-                               BLOCK_RECORDS& block_records = records.emplace_back();
-                               block_records.m_instance = block.m_instance;
-                               block_records.m_class = block.m_class;
-                               block_records.m_elements.reserve(block.element_count());
+                               BLOCK_RESULT& block_result = records.emplace_back();
+                               block_result.m_instance = block.m_instance;
+                               block_result.m_class = block.m_class;
+                               block_result.m_elements.reserve(block.element_count());
                            }
                            records.back().m_elements.push_back(std::move(record));
                        });

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "reference_host/design/design.h"
-#include "reference_host/flow/block_records.h"
+#include "reference_host/flow/block_result.h"
 
 namespace pe_kv_host {
 
@@ -19,7 +19,7 @@ class EARLIEST_STOP;
 // `stop` before each operation whether it could still meet an earlier one.
 // The records of the chunk's blocks, in order, or none when the run was cut
 // short.
-std::optional<std::vector<BLOCK_RECORDS>> run_chunk(const DESIGN& chunk, int first_id,
-                                                    bool keep_going, EARLIEST_STOP& stop);
+std::optional<std::vector<BLOCK_RESULT>> run_chunk(const DESIGN& chunk, int first_id,
+                                                   bool keep_going, EARLIEST_STOP& stop);
 
 } // namespace pe_kv_host

@@ -211,8 +211,8 @@ struct ELEMENT_RECORD
     std::vector<TOGGLE_RATE_RECORD> m_toggle_rates;
     // Every rail power given, in the design's order.
     std::vector<POWER_RECORD> m_power;
-    // What only some elements have is held apart: a design holds millions
-    // of elements. Null: get_vexo_info was not called.
+    // What only some elements have is held outside the record: a design
+    // holds millions of elements. Null: get_vexo_info was not called.
     std::unique_ptr<VEXO_RECORD> m_vexo;
     std::vector<DEBUG_RECORD> m_debug_messages;
     std::unique_ptr<INTERNAL_ERROR_RECORD> m_internal_error;

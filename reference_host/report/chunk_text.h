@@ -7,8 +7,8 @@
 
 namespace pe_kv_host {
 
-// What a writer lays out of a chunk's blocks, on the thread that has their
-// records, for the report's body to take in the design's order
+// What a writer writes of a chunk's blocks, on the thread that has their
+// records, for the report's body to add in the design's order
 // (REPORT_BODY): text in pieces, each saying what it shows. It stays in
 // memory up to a bound, then goes on in an unnamed temporary file: a single
 // element may give hundreds of megabytes (a very long instance path, a

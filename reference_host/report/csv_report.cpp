@@ -23,10 +23,10 @@ void CSV_REPORT::begin()
     }
 }
 
-void CSV_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
+void CSV_REPORT::write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
     CSV_ROWS rows(text.output(), m_power_unit);
-    for (const BLOCK_RECORDS* block : blocks) {
+    for (const BLOCK_RESULT* block : blocks) {
         rows.block(*block);
     }
     text.end_piece(CHUNK_TEXT::SHOWS::TEXT);

@@ -24,7 +24,7 @@ public:
 
     BODY_RULES body_rules() const override { return BODY_RULES{false, "", 0}; }
     void begin() override;
-    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
     void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:

@@ -158,7 +158,7 @@ void CSV_ROWS::number(double value)
     write_csv_number(m_output, value);
 }
 
-void CSV_ROWS::block(const BLOCK_RECORDS& block)
+void CSV_ROWS::block(const BLOCK_RESULT& block)
 {
     for (const ELEMENT_RECORD& element : block.m_elements) {
         const std::size_t rows = std::max<std::size_t>(1, element.m_power.size());

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "reference_host/flow/block_records.h"
+#include "reference_host/flow/block_result.h"
 #include "reference_host/report/kind_texts.h"
 #include "reference_host/report/report_output.h"
 
@@ -30,7 +30,7 @@ public:
         : m_output(output), m_power_unit(power_unit)
     {}
 
-    void block(const BLOCK_RECORDS& block);
+    void block(const BLOCK_RESULT& block);
 
 private:
     void field(std::string_view text);

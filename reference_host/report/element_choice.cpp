@@ -13,7 +13,7 @@ bool ELEMENT_CHOICE::asked(const std::string& block, const std::string& path) co
     return m_every || (!m_selection.empty() && m_selection.matches(block, path));
 }
 
-std::optional<CHUNK_TEXT::SHOWS> ELEMENT_CHOICE::listing(const BLOCK_RECORDS& block,
+std::optional<CHUNK_TEXT::SHOWS> ELEMENT_CHOICE::listing(const BLOCK_RESULT& block,
                                                          const ELEMENT_RECORD& element) const
 {
     const bool needs_attention = flagged(element);

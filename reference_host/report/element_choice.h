@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "reference_host/flow/block_records.h"
+#include "reference_host/flow/block_result.h"
 #include "reference_host/report/chunk_text.h"
 #include "reference_host/report/instance_selection.h"
 #include "reference_host/report/report_options.h"
@@ -16,9 +16,9 @@ namespace pe_kv_host {
 // and of the others the first FLAGGED_LIMIT that need attention (an internal
 // error or an overflow): the errors by check sum the rest up. The text
 // report shows their detail, the HTML report their rows. Which are the first
-// is the report's body's to say, as it takes the chunks in the design's
+// is the report's body's to say, as it adds the chunks in the design's
 // order (REPORT_BODY); the rule itself keeps nothing, so that chunks are
-// laid out on every thread at once.
+// written on every thread at once.
 class ELEMENT_CHOICE
 {
 public:
@@ -28,7 +28,7 @@ public:
 
     // What a listed element's piece of the body shows; none for an element
     // that is not listed.
-    std::optional<CHUNK_TEXT::SHOWS> listing(const BLOCK_RECORDS& block,
+    std::optional<CHUNK_TEXT::SHOWS> listing(const BLOCK_RESULT& block,
                                              const ELEMENT_RECORD& element) const;
     // Whether the reader asked for an element of `block` at `path`.
     bool asked(const std::string& block, const std::string& path) const noexcept;

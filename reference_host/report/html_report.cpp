@@ -173,10 +173,10 @@ HTML_REPORT::HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
       m_numbers(options.m_digits, units.power())
 {}
 
-void HTML_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
+void HTML_REPORT::write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
     KIND_TEXTS texts;
-    for (const BLOCK_RECORDS* block : blocks) {
+    for (const BLOCK_RESULT* block : blocks) {
         for (const ELEMENT_RECORD& element : block->m_elements) {
             if (const std::optional<CHUNK_TEXT::SHOWS> shows = m_choice.listing(*block, element)) {
                 write_row(text.output(), row_of(*block, element), element.m_internal_error.get(),

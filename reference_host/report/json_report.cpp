@@ -199,7 +199,7 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
 
 // `block_json`: the block's instance as a JSON string, which each of its
 // elements writes once or twice.
-void write_element(JSON_WRITER& json, const BLOCK_RECORDS& block, std::string_view block_json,
+void write_element(JSON_WRITER& json, const BLOCK_RESULT& block, std::string_view block_json,
                    const ELEMENT_RECORD& element, KIND_TEXTS& texts)
 {
     json.begin_object();
@@ -284,7 +284,7 @@ void write_what_if(JSON_WRITER& json, const WHAT_IF& what_if)
     json.end_object();
 }
 
-void write_block(JSON_WRITER& json, const BLOCK_RECORDS& block, KIND_TEXTS& texts)
+void write_block(JSON_WRITER& json, const BLOCK_RESULT& block, KIND_TEXTS& texts)
 {
     const std::string block_json = json_string(block.m_instance);
     for (const ELEMENT_RECORD& element : block.m_elements) {
@@ -311,11 +311,11 @@ void JSON_REPORT::begin()
     m_json.begin_array();
 }
 
-void JSON_REPORT::lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
+void JSON_REPORT::write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
     JSON_WRITER json(text.output(), LINE_DEPTH, ELEMENTS_DEPTH);
     KIND_TEXTS texts;
-    for (const BLOCK_RECORDS* block : blocks) {
+    for (const BLOCK_RESULT* block : blocks) {
         write_block(json, *block, texts);
     }
     text.end_piece(CHUNK_TEXT::SHOWS::TEXT);

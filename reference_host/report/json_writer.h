@@ -28,7 +28,7 @@ public:
     // A writer of elements of an array that another writer has open at
     // `array_depth` (1: a member of the document), written as that writer
     // writes its elements, each after the first with its separator: the
-    // part of an array that one chunk of a report lays out.
+    // part of an array that one chunk of a report writes.
     JSON_WRITER(REPORT_OUTPUT& output, std::size_t line_depth, std::size_t array_depth);
 
     void begin_object();

@@ -196,7 +196,7 @@ void REPORT_BUILDER::begin_block(std::string instance, ELEMENT_CLASS element_cla
                                  std::size_t elements)
 {
     close_block();
-    BLOCK_RECORD& block = m_model.m_blocks.emplace_back();
+    REPORT_BLOCK& block = m_model.m_blocks.emplace_back();
     block.m_instance = std::move(instance);
     block.m_class = element_class;
     block.m_elements.reserve(elements);
@@ -218,7 +218,7 @@ void REPORT_BUILDER::add(ELEMENT_RECORD record)
     if (m_model.m_blocks.empty()) {
         throw std::logic_error("an element record before its block");
     }
-    BLOCK_RECORD& block = m_model.m_blocks.back();
+    REPORT_BLOCK& block = m_model.m_blocks.back();
     const auto element_class = static_cast<std::size_t>(block.m_class);
     POWER_TOTAL element_power;
     for (const POWER_RECORD& power : record.m_power) {
@@ -238,7 +238,7 @@ void REPORT_BUILDER::add(ELEMENT_RECORD record)
     add_to_levels(block.m_instance,
                   record.m_instance_path ? *record.m_instance_path : block.m_instance,
                   element_power, record.m_status == ELEMENT_STATUS::INTERNAL_ERROR);
-    offer_element(block, record, element_power);
+    keep_element(block, record, element_power);
     block.m_elements.push_back(std::move(record));
 }
 
@@ -260,8 +260,8 @@ void REPORT_BUILDER::count_error(const INTERNAL_ERROR_RECORD& error, int id)
                                                  error.m_line, error.m_message, 1, id});
 }
 
-void REPORT_BUILDER::offer_element(const BLOCK_RECORD& block, const ELEMENT_RECORD& record,
-                                   const POWER_TOTAL& power)
+void REPORT_BUILDER::keep_element(const REPORT_BLOCK& block, const ELEMENT_RECORD& record,
+                                  const POWER_TOTAL& power)
 {
     ELEMENT_ROW rank;
     rank.m_id = record.m_id;
@@ -280,7 +280,7 @@ void REPORT_BUILDER::close_block()
         return;
     }
     m_block_open = false;
-    const BLOCK_RECORD& block = m_model.m_blocks.back();
+    const REPORT_BLOCK& block = m_model.m_blocks.back();
     BLOCK_TOTAL total{
         m_model.m_block_count - 1, {}, block.m_class, block.m_elements.size(), block.m_power};
     keep_block(std::move(total), block.m_instance);

@@ -37,7 +37,7 @@ public:
     // lets its records go: the model keeps no block, and a run's memory
     // stays that of its sums and of the few elements listed. By default the
     // model keeps every block's records.
-    using BLOCK_SINK = std::function<void(const BLOCK_RECORD& block)>;
+    using BLOCK_SINK = std::function<void(const REPORT_BLOCK& block)>;
     void set_block_sink(BLOCK_SINK sink) { m_sink = std::move(sink); }
     // Starts the next block; the records of its `elements` elements follow.
     void begin_block(std::string instance, ELEMENT_CLASS element_class, std::size_t elements = 0);
@@ -48,8 +48,9 @@ public:
 private:
     RAIL_TOTAL& rail_total(std::int32_t rail);
     void count_error(const INTERNAL_ERROR_RECORD& error, int id);
-    void offer_element(const BLOCK_RECORD& block, const ELEMENT_RECORD& record,
-                       const POWER_TOTAL& power);
+    // Keeps the element among the listed ones when it ranks high enough.
+    void keep_element(const REPORT_BLOCK& block, const ELEMENT_RECORD& record,
+                      const POWER_TOTAL& power);
     // Takes the sums of the block last begun, which is complete.
     void close_block();
     void keep_block(BLOCK_TOTAL total, const std::string& instance);

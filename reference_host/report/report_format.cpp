@@ -111,9 +111,9 @@ void write_report(const REPORT_MODEL& model, REPORT_FORMAT format, REPORT_OUTPUT
     writer->begin();
     REPORT_BODY body(output, writer->body_rules());
     // A block at a time, as a chunk of its own.
-    for (const BLOCK_RECORD& block : model.blocks()) {
+    for (const REPORT_BLOCK& block : model.blocks()) {
         CHUNK_TEXT text;
-        writer->lay_out(BLOCK_LIST{&block}, text);
+        writer->write_blocks(BLOCK_LIST{&block}, text);
         body.add(text);
         if (progress != nullptr) {
             for (std::size_t element = 0; element < block.m_elements.size(); ++element) {

@@ -80,7 +80,7 @@ POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
     return total;
 }
 
-ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element)
+ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element)
 {
     ELEMENT_ROW row;
     row.m_id = element.m_id;

@@ -1,4 +1,4 @@
-// The report of a run, computed once: what every format shows, laid out by
+// The report of a run, computed once: what every format shows, written by
 // each format's writer and computed by none.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "reference_host/design/design_units.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/design/voltage_what_if.h"
-#include "reference_host/flow/block_records.h"
+#include "reference_host/flow/block_result.h"
 #include "reference_host/flow/element_record.h"
 
 namespace pe_kv_host {
@@ -89,10 +89,10 @@ struct RAIL_TOTAL
     RAIL_VOLTAGES m_voltages;
 };
 
-// A block's records, as the flow hands them over (its elements held by the
+// A block's result, as the flow hands it over (its elements held by the
 // block, so that a model grows in pieces as the memory of a run's elements
 // comes free), with its sums.
-struct BLOCK_RECORD : BLOCK_RECORDS
+struct REPORT_BLOCK : BLOCK_RESULT
 {
     // Over all its elements and rails.
     POWER_TOTAL m_power;
@@ -204,7 +204,7 @@ const char* factor_reason_text(FACTOR_REASON reason) noexcept;
 // The sum of an element's powers, over its rails.
 POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept;
 // The line of a table of elements of an element of `block`.
-ELEMENT_ROW row_of(const BLOCK_RECORDS& block, const ELEMENT_RECORD& element);
+ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element);
 
 // Whether an element needs a reader's attention: it reported an internal
 // error, or one of its powers overflowed in the scaling.
@@ -220,15 +220,15 @@ public:
     // them, the others only in sums. Rows past `top` fill the HTML report's
     // table of elements.
     static constexpr std::size_t LISTED_ELEMENTS = 1000;
-    // The checks whose internal errors are counted apart; the others are
-    // counted together.
+    // The checks whose internal errors are counted one check at a time; the
+    // others are counted together.
     static constexpr std::size_t ERROR_GROUPS = 20;
 
     const REPORT_HEADING& heading() const noexcept { return m_heading; }
 
     // The blocks in the design's order, each with its elements; none when
     // the builder handed them on as they came (REPORT_BUILDER::set_block_sink).
-    const std::vector<BLOCK_RECORD>& blocks() const noexcept { return m_blocks; }
+    const std::vector<REPORT_BLOCK>& blocks() const noexcept { return m_blocks; }
     std::size_t block_count() const noexcept { return m_block_count; }
 
     // The totals per rail, by rail kind.
@@ -286,7 +286,7 @@ private:
     friend class REPORT_BUILDER;
 
     REPORT_HEADING m_heading;
-    std::vector<BLOCK_RECORD> m_blocks;
+    std::vector<REPORT_BLOCK> m_blocks;
     std::size_t m_block_count = 0;
     std::size_t m_element_count = 0;
     std::vector<RAIL_TOTAL> m_rail_totals;

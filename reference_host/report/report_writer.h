@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "reference_host/flow/block_records.h"
+#include "reference_host/flow/block_result.h"
 #include "reference_host/report/chunk_text.h"
 #include "reference_host/report/report_body.h"
 #include "reference_host/report/report_model.h"
@@ -10,12 +10,12 @@
 namespace pe_kv_host {
 
 // The blocks of a chunk, wherever their records are held.
-using BLOCK_LIST = std::vector<const BLOCK_RECORDS*>;
+using BLOCK_LIST = std::vector<const BLOCK_RESULT*>;
 
-// Lays a report out in one format. The body (the elements, or what a
-// report for people shows of some) is laid out a chunk of blocks at a time,
-// from their records alone, on whichever thread has them; the report's body
-// takes the chunks' texts in the design's order, and the writer finishes the
+// Writes a report in one format. The body (the elements, or what a report
+// for people shows of some) is written a chunk of blocks at a time, from
+// their records alone, on whichever thread has them; the report's body adds
+// the chunks' texts in the design's order, and the writer finishes the
 // report from the model.
 class REPORT_WRITER
 {
@@ -28,9 +28,9 @@ public:
     virtual BODY_RULES body_rules() const = 0;
     // Writes what comes before a body that goes straight into the report.
     virtual void begin() {}
-    // Lays `blocks` out into `text`: keeps nothing, and may run on several
+    // Writes `blocks` into `text`: keeps nothing, and may run on several
     // threads at once.
-    virtual void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const = 0;
+    virtual void write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const = 0;
     // `model`: everything but the blocks' records, which it may no longer
     // hold; `body`: what the report's body took.
     virtual void finish(const REPORT_MODEL& model, REPORT_BODY& body) = 0;

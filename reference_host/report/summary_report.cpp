@@ -119,7 +119,7 @@ SUMMARY_REPORT::SUMMARY_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& opti
     : m_json(output, LINE_DEPTH), m_options(options)
 {}
 
-void SUMMARY_REPORT::lay_out(const BLOCK_LIST&, CHUNK_TEXT&) const {}
+void SUMMARY_REPORT::write_blocks(const BLOCK_LIST&, CHUNK_TEXT&) const {}
 
 void SUMMARY_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY&)
 {

@@ -8,7 +8,7 @@
 
 namespace pe_kv_host {
 
-// The version of the JSON summary's format, apart from the report's.
+// The version of the JSON summary's format, which is not the report's.
 constexpr int JSON_SUMMARY_FORMAT_VERSION = 1;
 
 // A small JSON document for scripts, a CI check or a dashboard: the counts,
@@ -23,7 +23,7 @@ public:
 
     // No body: the summary holds no element.
     BODY_RULES body_rules() const override { return BODY_RULES{}; }
-    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
     void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:

@@ -111,7 +111,7 @@ void write_vexo(REPORT_OUTPUT& output, const ELEMENT_RECORD& element)
 
 } // namespace
 
-void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RECORDS& block,
+void write_element_detail(REPORT_OUTPUT& output, const BLOCK_RESULT& block,
                           const ELEMENT_RECORD& element, KIND_TEXTS& texts,
                           const READABLE_NUMBERS& numbers)
 {

@@ -30,7 +30,7 @@ public:
     {
         return BODY_RULES{true, "", ELEMENT_CHOICE::FLAGGED_LIMIT};
     }
-    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
+    void write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override;
     void finish(const REPORT_MODEL& model, REPORT_BODY& body) override;
 
 private:

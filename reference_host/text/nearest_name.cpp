@@ -72,17 +72,17 @@ std::optional<std::string_view> nearest_name(std::string_view given,
     for (const std::string_view name : names) {
         // A name too long or too short to be near is passed over unmeasured,
         // so that a key of many megabytes costs no more than its length.
-        const std::size_t length_apart =
+        const std::size_t length_difference =
             given.size() > name.size() ? given.size() - name.size() : name.size() - given.size();
-        if (length_apart > edits) {
+        if (length_difference > edits) {
             continue;
         }
-        const std::size_t apart = distance(given, name);
-        if (apart < nearest_distance) {
+        const std::size_t name_distance = distance(given, name);
+        if (name_distance < nearest_distance) {
             nearest = name;
-            nearest_distance = apart;
+            nearest_distance = name_distance;
             tied = false;
-        } else if (apart == nearest_distance) {
+        } else if (name_distance == nearest_distance) {
             tied = true;
         }
     }

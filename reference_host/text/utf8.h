@@ -1,5 +1,5 @@
 // The UTF-8 encoding, as far as reading a file and showing its texts need to
-// take it apart.
+// decode it.
 #pragma once
 
 #include <cstddef>

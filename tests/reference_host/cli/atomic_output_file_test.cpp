@@ -1,8 +1,9 @@
 // The report's file in both of its ways of being written: without a name
 // until it is put in place, and under a hidden temporary name where the file
 // system cannot make a file without one. Whichever way out the run takes,
-// the folder holds the old file or the new one, and nothing else.
-#include "reference_host/cli/atomic_output_file.h"
+// the folder holds the old file or the new one, and nothing else. The file
+// is reached as the run reaches it: through its destination.
+#include "reference_host/cli/report_destination.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -23,8 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using pe_kv_host::ATOMIC_OUTPUT_FILE;
-using TEMPORARY = ATOMIC_OUTPUT_FILE::TEMPORARY;
+using pe_kv_host::REPORT_DESTINATION;
+using TEMPORARY = REPORT_DESTINATION::TEMPORARY;
 using pe_kv_test::read_text;
 using pe_kv_test::write_text;
 
@@ -44,15 +45,14 @@ mode_t current_umask()
 }
 
 // In a child of the test: half a report, then the signal.
-[[noreturn]] void write_half_and_raise(const std::string& path, const struct stat& replaced,
-                                       TEMPORARY temporary, int signal)
+[[noreturn]] void write_half_and_raise(const std::string& path, TEMPORARY temporary, int signal)
 {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    ATOMIC_OUTPUT_FILE file(path, &replaced, temporary);
-    std::FILE* const stream = file.open();
-    std::fputs("half a report", stream);
-    std::fflush(stream);
+    REPORT_DESTINATION file(path, nullptr, temporary);
+    pe_kv_host::REPORT_OUTPUT& output = file.output();
+    output.write("half a report");
+    output.flush();
     raise(signal);
     std::_Exit(0);
 }
@@ -62,7 +62,7 @@ class AtomicOutputFile : public testing::TestWithParam<TEMPORARY>
 protected:
     std::vector<std::string> names() const { return m_temporary.names(); }
 
-    bool unnamed(const ATOMIC_OUTPUT_FILE& file) const
+    bool unnamed(const REPORT_DESTINATION& file) const
     {
         // /tmp takes files without a name on the kernels of this project's
         // machines; the named way is asked for explicitly.
@@ -76,12 +76,12 @@ protected:
 
 TEST_P(AtomicOutputFile, ANewFileAppearsWholeOnlyWhenCommitted)
 {
-    ATOMIC_OUTPUT_FILE file(m_path.string(), nullptr, GetParam());
+    REPORT_DESTINATION file(m_path.string(), nullptr, GetParam());
+    ASSERT_TRUE(file.is_file());
     EXPECT_THAT(names(), testing::IsEmpty()) << "nothing is named before the report starts";
-    std::FILE* const stream = file.open();
-    ASSERT_NE(stream, nullptr);
-    std::fputs("the report\n", stream);
-    std::fflush(stream);
+    pe_kv_host::REPORT_OUTPUT& output = file.output();
+    output.write("the report\n");
+    output.flush();
     if (unnamed(file)) {
         EXPECT_THAT(names(), testing::IsEmpty());
     } else {
@@ -104,8 +104,9 @@ TEST_P(AtomicOutputFile, AReplacedFileKeepsItsModeAndOwner)
         ASSERT_EQ(chown(m_path.c_str(), 4321, 8765), 0);
     }
     const struct stat before = status_of(m_path);
-    ATOMIC_OUTPUT_FILE file(m_path.string(), &before, GetParam());
-    std::fputs("the new report\n", file.open());
+    REPORT_DESTINATION file(m_path.string(), nullptr, GetParam());
+    ASSERT_TRUE(file.is_file());
+    file.output().write("the new report\n");
     file.commit();
     EXPECT_EQ(read_text(m_path), "the new report\n");
     const struct stat after = status_of(m_path);
@@ -122,15 +123,17 @@ TEST_P(AtomicOutputFile, AFileGivenUpLeavesTheOldOneAndNothingElse)
     const struct stat before = status_of(m_path);
     for (const bool opened : {false, true}) {
         SCOPED_TRACE(opened ? "written, not committed" : "never opened");
-        ATOMIC_OUTPUT_FILE file(m_path.string(), &before, GetParam());
+        REPORT_DESTINATION file(m_path.string(), nullptr, GetParam());
         if (opened) {
-            std::FILE* const stream = file.open();
+            pe_kv_host::REPORT_OUTPUT& output = file.output();
             for (int line = 0; line < 100000; ++line) {
-                std::fputs("a line of the new report\n", stream);
+                output.write("a line of the new report\n");
             }
+            output.flush();
         }
     }
     EXPECT_EQ(read_text(m_path), "the old report\n");
+    EXPECT_EQ(status_of(m_path).st_ino, before.st_ino) << "the old file itself";
     EXPECT_EQ(names(), std::vector<std::string>{"report.txt"});
 }
 
@@ -147,9 +150,10 @@ TEST_P(AtomicOutputFile, ASignalThatEndsTheRunLeavesNoTemporaryFile)
             // Started under nohup, say: the run keeps the signal ignored.
             continue;
         }
-        EXPECT_EXIT(write_half_and_raise(m_path.string(), before, GetParam(), signal),
+        EXPECT_EXIT(write_half_and_raise(m_path.string(), GetParam(), signal),
                     testing::KilledBySignal(signal), "");
         EXPECT_EQ(read_text(m_path), "the old report\n");
+        EXPECT_EQ(status_of(m_path).st_ino, before.st_ino) << "the old file itself";
         EXPECT_EQ(names(), std::vector<std::string>{"report.txt"});
     }
 }
@@ -168,10 +172,10 @@ TEST_P(AtomicOutputFile, ANameAtTheFileSystemsLimitGetsATemporaryNameThatFits)
         SCOPED_TRACE(name.size());
         const fs::path path = m_folder / name;
         write_text(path, "the old report\n");
-        const struct stat before = status_of(path);
-        ATOMIC_OUTPUT_FILE file(path.string(), &before, GetParam());
-        std::fputs("the new report\n", file.open());
-        std::fflush(nullptr);
+        REPORT_DESTINATION file(path.string(), nullptr, GetParam());
+        pe_kv_host::REPORT_OUTPUT& output = file.output();
+        output.write("the new report\n");
+        output.flush();
         for (const std::string& present : names()) {
             EXPECT_LE(present.size(), static_cast<std::size_t>(name_max));
             if (present != name) {
@@ -201,7 +205,7 @@ TEST_P(AtomicOutputFile, AFolderThatCannotTakeAFileFailsAtOnce)
         SCOPED_TRACE(bad.m_path);
         const std::string path = (m_folder / bad.m_path).string();
         try {
-            ATOMIC_OUTPUT_FILE file(path, nullptr, GetParam());
+            REPORT_DESTINATION file(path, nullptr, GetParam());
             ADD_FAILURE() << "made a file";
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::make_error_code(bad.m_error));

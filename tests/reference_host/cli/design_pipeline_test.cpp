@@ -110,9 +110,9 @@ class DESCRIBING_WRITER : public REPORT_WRITER
 {
 public:
     BODY_RULES body_rules() const override { return BODY_RULES{}; }
-    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override
+    void write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override
     {
-        for (const BLOCK_RECORDS* block : blocks) {
+        for (const BLOCK_RESULT* block : blocks) {
             for (const ELEMENT_RECORD& record : block->m_elements) {
                 text.output().print("{}\n", describe(block->m_instance, record));
             }
@@ -159,7 +159,7 @@ std::string piped(const std::string& text, const CUT& cut, bool keep_going,
         writer->begin();
         REPORT_BODY body(output, writer->body_rules());
         REPORT_BUILDER builder(report_options);
-        builder.set_block_sink([](const BLOCK_RECORD&) {});
+        builder.set_block_sink([](const REPORT_BLOCK&) {});
         DESIGN_PIPELINE::OPTIONS options;
         options.m_keep_going = keep_going;
         options.m_plan = PIPELINE_PLAN{cut.m_jobs, 2 * std::size_t(cut.m_jobs)};
@@ -297,18 +297,18 @@ TEST(DesignPipeline, ADesignErrorAfterInternalErrorsComesFirst)
     }
 }
 
-// Fails once it has laid out `after` chunks.
+// Fails once it has written `after` chunks.
 class FAILING_WRITER : public DESCRIBING_WRITER
 {
 public:
     explicit FAILING_WRITER(int after) : m_after(after) {}
 
-    void lay_out(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override
+    void write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const override
     {
         if (m_laid_out++ == m_after) {
             throw std::runtime_error("cannot lay the records out");
         }
-        DESCRIBING_WRITER::lay_out(blocks, text);
+        DESCRIBING_WRITER::write_blocks(blocks, text);
     }
 
 private:

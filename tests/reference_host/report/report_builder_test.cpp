@@ -71,7 +71,7 @@ TEST_F(ReportBuilder, KeepsEachBlocksRecordsInDesignOrder)
 {
     ASSERT_EQ(m_model.blocks().size(), 2U);
     std::vector<int> ids;
-    for (const BLOCK_RECORD& block : m_model.blocks()) {
+    for (const REPORT_BLOCK& block : m_model.blocks()) {
         for (const ELEMENT_RECORD& element : block.m_elements) {
             ids.push_back(element.m_id);
         }
@@ -131,7 +131,8 @@ TEST(ReportBuilderErrors, GroupsTheInternalErrorsByCheck)
     builder.add(failed(2, 20, "b"));
     builder.add(failed(3, 10, "a"));
     builder.add(record(4, ELEMENT_STATUS::OK, {}));
-    // More checks than are counted apart: the others are counted together.
+    // More checks than are counted one at a time: the others are counted
+    // together.
     for (int id = 5; id < 5 + static_cast<int>(REPORT_MODEL::ERROR_GROUPS); ++id) {
         builder.add(failed(id, 100 + id, "c"));
     }
@@ -281,7 +282,7 @@ TEST(ReportBuilderSink, HandsOverEachCompleteBlockAndKeepsNoRecord)
 {
     REPORT_BUILDER builder;
     std::vector<std::pair<std::string, std::size_t>> handed_over;
-    builder.set_block_sink([&](const BLOCK_RECORD& block) {
+    builder.set_block_sink([&](const REPORT_BLOCK& block) {
         handed_over.emplace_back(block.m_instance, block.m_elements.size());
     });
     builder.begin_block("top/a", ELEMENT_CLASS::VOSKA3);

@@ -79,9 +79,9 @@ std::string streamed_report(REPORT_FORMAT format, const REPORT_OPTIONS& options 
         builder.set_heading(REPORT_HEADING{"designs/\x1b"
                                            "design.json",
                                            streamed.m_description, streamed.m_units});
-        builder.set_block_sink([&](const BLOCK_RECORD& block) {
+        builder.set_block_sink([&](const REPORT_BLOCK& block) {
             CHUNK_TEXT text;
-            writer->lay_out(BLOCK_LIST{&block}, text);
+            writer->write_blocks(BLOCK_LIST{&block}, text);
             body.add(text);
         });
         const DESIGN_BLOCK* current = nullptr;

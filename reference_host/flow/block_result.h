@@ -8,10 +8,10 @@
 
 namespace pe_kv_host {
 
-// One block's part of a run: its instance and class, and the record of each
-// of its elements, in the design's order. Nothing here points into the
+// What running one block gives: its instance and class, and the record of
+// each of its elements, in the design's order. Nothing here points into the
 // design, which goes once the block has run.
-struct BLOCK_RECORDS
+struct BLOCK_RESULT
 {
     std::string m_instance;
     ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
