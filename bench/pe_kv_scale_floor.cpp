@@ -3,7 +3,9 @@
 // parses the design file whole with simdjson, the parser that the host reads
 // designs with, and writes as many bytes as the host's report to the output
 // in blocks of 1 MiB, as the host's report output does; it builds nothing
-// of the design, runs no element and lays nothing out.
+// of the design, runs no element and lays nothing out. It ends the output as
+// --output does: a regular file is synced to the disk, a device (a null
+// device made in a temporary folder) is written to as it is and closed.
 //
 //     pe_kv_scale_floor DESIGN.json OUTPUT BYTES
 //
@@ -17,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -36,8 +41,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: not an object\n", argv[1]);
         return 1;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> output(std::fopen(argv[2], "wb"),
-                                                                 &std::fclose);
+    // A device is opened as it is, neither created nor truncated, as the
+    // host opens one.
+    struct stat existing
+    {};
+    const bool device = stat(argv[2], &existing) == 0 && !S_ISREG(existing.st_mode);
+    const int descriptor = device ? open(argv[2], O_WRONLY | O_NOCTTY | O_CLOEXEC)
+                                  : open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> output(
+        descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr, &std::fclose);
     if (!output) {
         std::fprintf(stderr, "%s: %s\n", argv[2], std::strerror(errno));
         return 1;
@@ -51,7 +63,7 @@ int main(int argc, char** argv)
         }
         left -= size;
     }
-    if (std::fflush(output.get()) != 0) {
+    if (std::fflush(output.get()) != 0 || (!device && fsync(fileno(output.get())) != 0)) {
         std::fprintf(stderr, "%s: %s\n", argv[2], std::strerror(errno));
         return 1;
     }

@@ -190,6 +190,45 @@ bool read_float(std::string_view digits, long long exponent, float& number)
     return error == std::errc() && parsed == end;
 }
 
+// The clock texts read last on a thread, with their frequencies: an element
+// reads the same few texts on every port, and a design has millions of ports.
+class RECENT_FREQUENCIES
+{
+public:
+    const float* find(const std::string& text) const noexcept
+    {
+        // An empty text is never a frequency, and is what an unused place holds.
+        if (text.empty()) {
+            return nullptr;
+        }
+        for (const KNOWN& known : m_known) {
+            if (known.m_text == text) {
+                return &known.m_frequency;
+            }
+        }
+        return nullptr;
+    }
+
+    void keep(const std::string& text, float frequency)
+    {
+        KNOWN& known = m_known[m_next++ % m_known.size()];
+        known.m_text = text;
+        known.m_frequency = frequency;
+    }
+
+private:
+    struct KNOWN
+    {
+        std::string m_text;
+        float m_frequency = 0.0F;
+    };
+
+    std::array<KNOWN, 16> m_known;
+    std::size_t m_next = 0;
+};
+
+thread_local RECENT_FREQUENCIES t_recent_frequencies;
+
 [[noreturn]] void report_unreadable_frequency(const std::string& text, int line)
 {
     const std::string message =
@@ -204,6 +243,9 @@ float PE::get_datarate_from_string(const std::string& text)
     HOST_PROBE::enter(HOST_CALL::PE_GET_DATARATE_FROM_STRING);
     if (HOST_REQUEST* const request = HOST_PROBE::request()) {
         request->m_text = text;
+    }
+    if (const float* known = t_recent_frequencies.find(text)) {
+        return *known;
     }
     const std::string_view view(text);
     std::size_t exponent_at = std::string_view::npos;
@@ -255,5 +297,6 @@ float PE::get_datarate_from_string(const std::string& text)
     if (!read_float(digits, exponent, frequency) || !std::isfinite(frequency)) {
         report_unreadable_frequency(text, __LINE__);
     }
+    t_recent_frequencies.keep(text, frequency);
     return frequency;
 }

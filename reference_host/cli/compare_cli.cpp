@@ -207,8 +207,16 @@ COMPARE_RESULT compare_files(REPORT_FILE& old_file, REPORT_FILE& new_file,
 int compare(const COMPARE_CLI_OPTIONS& options)
 {
     // Before the reports are read: a place that cannot take the result is
-    // found at once.
-    REPORT_DESTINATION destination(options.m_output);
+    // found at once, and so is one that would replace a report compared.
+    std::optional<REPORT_DESTINATION> made;
+    try {
+        made.emplace(options.m_output, input_files({options.m_old, options.m_new}));
+    } catch (const REPORT_DESTINATION::REACHES_INPUT&) {
+        print_output_is_input(PROGRAM, options.m_output,
+                              "a report that compare reads, which the comparison would overwrite");
+        return COMPARE_STATUS_TROUBLE;
+    }
+    REPORT_DESTINATION& destination = *made;
     REPORT_FILE old_file(options.m_old);
     REPORT_FILE new_file(options.m_new);
     COMPARE_RESULT result = compare_files(old_file, new_file, options.m_compare, 1.0);
@@ -240,8 +248,9 @@ std::vector<std::pair<std::string, std::string>> compare_status_meanings()
     return {
         {"0", "No difference beyond the tolerance."},
         {"1", "The reports differ beyond the tolerance."},
-        {"2", "Bad input or usage: a report that cannot be read or is not a report, or a bad "
-              "command line; or the comparison could not be written."},
+        {"2", "Bad input or usage: a report that cannot be read or is not a report, a bad "
+              "command line, or an --output that is one of the reports (nothing is written); "
+              "or the comparison could not be written."},
     };
 }
 

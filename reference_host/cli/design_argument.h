@@ -1,7 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "reference_host/design/design_file.h"
 
@@ -20,5 +25,17 @@ std::string design_name(const std::string& argument);
 // standard input, or the file at that path. Throws DESIGN_ERROR naming it as
 // design_name() does.
 std::unique_ptr<DESIGN_FILE> open_design_argument(const std::string& argument);
+
+// The files that input arguments (a design, the reports compared) give, the
+// standard input included, which an output must not reach however either
+// is named (a link, a hard link, the standard streams): the report would
+// replace an input, or the standard output would append to it. An input
+// that is not a regular file is none of them.
+std::vector<struct stat> input_files(const std::vector<std::string>& arguments);
+
+// Says on standard error, as a usage error of `program`, that `output` (none
+// or "-": the standard output) is `what`, an input of the run's.
+void print_output_is_input(const char* program, const std::optional<std::string>& output,
+                           std::string_view what);
 
 } // namespace pe_kv_host

@@ -32,10 +32,29 @@ namespace pe_kv_host {
 
 namespace {
 
-// A run of whole blocks of the design, as it goes through the stages.
+// A run of whole blocks of the design, as it goes through the stages, and
+// then again for another run of blocks, whose text is laid out into the
+// memory that the one before grew.
 struct CHUNK
 {
     explicit CHUNK(std::size_t text_memory_limit) : m_text(text_memory_limit) {}
+
+    // What the cut leaves of the run of blocks before: the rest goes on the
+    // thread that reads the chunk's blocks (start_reading()).
+    void start_cutting()
+    {
+        m_texts.clear();
+        m_cut_error = nullptr;
+    }
+    void start_reading()
+    {
+        m_design = DESIGN();
+        m_read_errors.clear();
+        m_first_id = 1;
+        m_element_count = 0;
+        m_records.reset();
+        m_text.start_again();
+    }
 
     // Cut out of the file; dropped once numbered.
     std::vector<BLOCK_TEXT> m_texts;
@@ -53,11 +72,15 @@ struct CHUNK
     CHUNK_TEXT m_text;
 };
 
-// The chunks cut and not yet added to the report, which a run given up drops.
+// The chunks cut and not yet added to the report, which a run given up
+// drops, and those added, kept for the cut to fill again: as many as were
+// ever in flight.
 class CHUNKS_IN_FLIGHT
 {
 public:
-    CHUNKS_IN_FLIGHT() = default;
+    explicit CHUNKS_IN_FLIGHT(std::size_t text_memory_limit)
+        : m_text_memory_limit(text_memory_limit)
+    {}
     CHUNKS_IN_FLIGHT(const CHUNKS_IN_FLIGHT&) = delete;
     CHUNKS_IN_FLIGHT& operator=(const CHUNKS_IN_FLIGHT&) = delete;
     // After the threads that dropped chunks.
@@ -65,6 +88,25 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_chunks.clear();
+        m_taken.clear();
+    }
+
+    // A chunk taken before, or a new one.
+    std::unique_ptr<CHUNK> next()
+    {
+        std::unique_ptr<CHUNK> chunk;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_taken.empty()) {
+                chunk = std::move(m_taken.back());
+                m_taken.pop_back();
+            }
+        }
+        if (!chunk) {
+            return std::make_unique<CHUNK>(m_text_memory_limit);
+        }
+        chunk->start_cutting();
+        return chunk;
     }
 
     CHUNK* add(std::unique_ptr<CHUNK> chunk)
@@ -75,20 +117,22 @@ public:
         return added;
     }
 
-    void drop(CHUNK* chunk)
+    // The chunk is taken: kept as it is for next(), which the cut calls on
+    // one thread, so that what it holds goes on the thread that reads it
+    // next, and not on the one that takes chunks in turn.
+    void taken(CHUNK* chunk)
     {
-        std::unique_ptr<CHUNK> dropped;
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            const auto found = m_chunks.find(chunk);
-            dropped = std::move(found->second);
-            m_chunks.erase(found);
-        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_chunks.find(chunk);
+        m_taken.push_back(std::move(found->second));
+        m_chunks.erase(found);
     }
 
 private:
+    const std::size_t m_text_memory_limit;
     std::mutex m_mutex;
     std::unordered_map<CHUNK*, std::unique_ptr<CHUNK>> m_chunks;
+    std::vector<std::unique_ptr<CHUNK>> m_taken;
 };
 
 // One run of the pipeline: what its stages share, and the steps of each.
@@ -99,7 +143,8 @@ public:
                  const REPORT_WRITER& writer, REPORT_BUILDER& builder, REPORT_BODY& body)
         : m_options(options), m_design(design), m_writer(writer), m_builder(builder), m_body(body),
           m_readers(std::cref(design.name()), std::cref(design.reader().blocks_key())),
-          m_instances(design.name(), design.reader().blocks_key())
+          m_instances(design.name(), design.reader().blocks_key()),
+          m_in_flight(options.m_text_memory_limit)
     {}
 
     // The run that the pipeline's stages serve: one at a time in a process,
@@ -179,7 +224,7 @@ CHUNK* PIPELINE_RUN::cut(tbb::flow_control& control)
 {
     CHUNK* chunk = nullptr;
     step(READING_THE_DESIGN, nullptr, &m_cut_stage, [&] {
-        auto cut_chunk = std::make_unique<CHUNK>(m_options.m_text_memory_limit);
+        std::unique_ptr<CHUNK> cut_chunk = m_in_flight.next();
         std::size_t bytes = 0;
         try {
             while (!m_cut_all && bytes < m_options.m_chunk_bytes) {
@@ -210,6 +255,7 @@ CHUNK* PIPELINE_RUN::cut(tbb::flow_control& control)
 CHUNK* PIPELINE_RUN::read(CHUNK* chunk)
 {
     step(READING_THE_DESIGN, chunk, nullptr, [&] {
+        chunk->start_reading();
         BLOCK_TEXT_READER& reader = m_readers.local();
         chunk->m_design.m_blocks.reserve(chunk->m_texts.size());
         // Every block is read, so that each error of the design is found.
@@ -331,7 +377,7 @@ void PIPELINE_RUN::add_to_report(CHUNK* chunk)
             }
         }
     });
-    m_in_flight.drop(chunk);
+    m_in_flight.taken(chunk);
 }
 
 PIPELINE_RUN& running() noexcept

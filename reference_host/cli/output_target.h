@@ -7,7 +7,8 @@
 namespace pe_kv_host {
 
 // What the path of --output names, once its symbolic links are followed:
-// how the report must be written there so that nothing is destroyed.
+// how the report must be written there so that nothing is destroyed. A part
+// of REPORT_DESTINATION, which alone includes it.
 struct OUTPUT_TARGET
 {
     enum class KIND

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "reference_host/cli/cli_options.h"
@@ -91,41 +90,19 @@ void print_design_errors(const DESIGN_ERRORS& errors, int max_errors)
     }
 }
 
-// The design's file, which the output must not reach however either is
-// named (a link, a hard link, the standard streams): the report would
-// replace the design, or the standard output would append to it. None for a
-// design that is not a regular file.
-std::optional<struct stat> design_file_status(const std::string& design)
-{
-    struct stat status
-    {};
-    const int found = design == STANDARD_INPUT_ARGUMENT ? fstat(STDIN_FILENO, &status)
-                                                        : stat(design.c_str(), &status);
-    if (found != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return status;
-}
-
 int run(const CLI_OPTIONS& options)
 {
     show_debug_messages(options.m_debug_level);
     PHASE_TIMER timer(options.m_timings);
     // Before the design is read: a place that cannot take the report is
     // found at once, not after the whole run.
-    const std::optional<struct stat> design_status = design_file_status(options.m_design);
     std::optional<REPORT_DESTINATION> made;
     try {
-        in_phase(OPENING_THE_OUTPUT, [&] {
-            made.emplace(options.m_output, design_status ? &*design_status : nullptr);
-        });
+        in_phase(OPENING_THE_OUTPUT,
+                 [&] { made.emplace(options.m_output, input_files({options.m_design})); });
     } catch (const REPORT_DESTINATION::REACHES_INPUT&) {
-        const bool named = options.m_output && *options.m_output != "-";
-        print_diagnostic(stderr,
-                         "{}: error: {}{} is the design file itself, which the report would "
-                         "overwrite\nTry '{} --help' for more information.\n",
-                         PROGRAM, named ? "--output: " : "the standard output",
-                         named ? readable_text(*options.m_output) : std::string(), PROGRAM);
+        print_output_is_input(PROGRAM, options.m_output,
+                              "the design file itself, which the report would overwrite");
         return EXIT_STATUS_BAD_INPUT;
     }
     REPORT_DESTINATION& destination = *made;

@@ -37,12 +37,14 @@ bool reaches(const OUTPUT_TARGET& target, const struct stat& file)
 } // namespace
 
 REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
-                                       const struct stat* input, TEMPORARY temporary)
+                                       const std::vector<struct stat>& inputs, TEMPORARY temporary)
     : m_name(output && *output != "-" ? *output : "the standard output")
 {
     const OUTPUT_TARGET target = find_output_target(output.value_or("-"));
-    if (input != nullptr && reaches(target, *input)) {
-        throw REACHES_INPUT(m_name + " is a file that the run reads");
+    for (const struct stat& input : inputs) {
+        if (reaches(target, input)) {
+            throw REACHES_INPUT(m_name + " is a file that the run reads");
+        }
     }
     using KIND = OUTPUT_TARGET::KIND;
     switch (target.m_kind) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -57,11 +58,11 @@ public:
     };
 
     // `output` is the path that --output names; none, or `-`, is the
-    // standard output. `input`, when given, is the status of a file that
-    // the run reads: an output that reaches it (by any name, the standard
+    // standard output. `inputs`: the status of each file that the run
+    // reads; an output that reaches one of them (by any name, the standard
     // output included) throws REACHES_INPUT before anything is opened.
     explicit REPORT_DESTINATION(const std::optional<std::string>& output,
-                                const struct stat* input = nullptr,
+                                const std::vector<struct stat>& inputs = {},
                                 TEMPORARY temporary = TEMPORARY::UNNAMED_WHERE_POSSIBLE);
     REPORT_DESTINATION(const REPORT_DESTINATION&) = delete;
     REPORT_DESTINATION& operator=(const REPORT_DESTINATION&) = delete;

@@ -76,11 +76,13 @@ void ELEMENT_DRIVER::set_up(const DESIGN_ELEMENT& design, PE& element)
             element.set_power_supply_voltage(kind(rail), voltage);
         }
     }
+    const std::vector<std::int32_t> port_kinds = design.port_names();
     std::vector<GRX_MICRO_TNODES_ENUM> port_names;
-    for (const std::int32_t port_kind : design.port_names()) {
+    port_names.reserve(port_kinds.size());
+    for (const std::int32_t port_kind : port_kinds) {
         port_names.push_back(kind(port_kind));
     }
-    element.set_bcm_port_names(port_names);
+    element.set_bcm_port_names(std::move(port_names));
     const DESIGN_BASE_VEXO& vexo = design.base_vexo();
     if (!vexo.m_entries.empty()) {
         element.set_base_vexo_entries(

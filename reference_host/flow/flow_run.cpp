@@ -2,20 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "host/grx_dag_node.h"
+#include "host/grx_micro_tnodes_dag.h"
 #include "host/msg_debug_log.h"
 #include "host/msg_internal_error.h"
+#include "host/pe.h"
 #include "reference_host/design/element_class.h"
 #include "reference_host/flow/earliest_stop.h"
 #include "reference_host/flow/element_driver.h"
+#include "reference_host/flow/element_record.h"
 #include "reference_host/flow/failure_trace.h"
 #include "reference_host/flow/flow_stopped.h"
+#include "reference_host/flow/operation.h"
 #include "reference_host/flow/progress_meter.h"
+#include "reference_host/flow/recent_texts.h"
 
 namespace pe_kv_host {
 
 namespace {
+
+// The texts of the attributes that a block's elements read through its top
+// level, by kind.
+using PARENT_TEXTS = std::vector<std::pair<std::int32_t, std::shared_ptr<const std::string>>>;
 
 constexpr GRX_MICRO_TNODES_ENUM PORT_ATTR_MAP_KIND =
     GRX_MICRO_TNODES_ENUM(DESIGN_PORT_MAP::NODE_KIND);
@@ -75,7 +90,7 @@ std::unique_ptr<VEXO_RECORD> vexo_record(const PE& object, const DESIGN_ELEMENT&
 // is looked up once for the block, in `parent_texts`.
 std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN_ELEMENT& element,
                                                   std::int32_t attribute, RECENT_TEXTS& texts,
-                                                  FLOW_RUN::PARENT_TEXTS& parent_texts)
+                                                  PARENT_TEXTS& parent_texts)
 {
     const PE_BASE* const parent = object.get_parent();
     const auto& own = element.extras().m_kind_attributes;
@@ -96,8 +111,7 @@ std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN
 // The toggle rates that the element set, in order, with the attribute node
 // and frequency text of each one's port.
 std::vector<TOGGLE_RATE_RECORD> toggle_rate_records(const PE& object, const DESIGN_ELEMENT& element,
-                                                    RECENT_TEXTS& texts,
-                                                    FLOW_RUN::PARENT_TEXTS& parent_texts)
+                                                    RECENT_TEXTS& texts, PARENT_TEXTS& parent_texts)
 {
     std::vector<TOGGLE_RATE_RECORD> rates;
     const std::vector<PE_TOGGLE_RATE>& set = object.get_toggle_rates();
@@ -132,8 +146,80 @@ const char* phase_name(OPERATION operation) noexcept
 
 } // namespace
 
-FLOW_RUN::FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options, int first_id,
+// What the run keeps: the graph, and of each element what the flow keeps of
+// it while it runs.
+class FLOW_RUN::STATE
+{
+public:
+    STATE(const DESIGN& design, ENGINE_FLOW::OPTIONS options, int first_id,
+          const EARLIEST_STOP* stop);
+    STATE(const STATE&) = delete;
+    STATE& operator=(const STATE&) = delete;
+    ~STATE();
+
+    bool run(const ENGINE_FLOW::ON_RECORD& on_record);
+
+private:
+    struct FLOW_ELEMENT
+    {
+        std::unique_ptr<PE> m_object;
+        ELEMENT_STATUS m_status = ELEMENT_STATUS::OK;
+        std::vector<POWER_RECORD> m_power;
+        std::unique_ptr<VEXO_RECORD> m_vexo;
+        std::vector<DEBUG_RECORD> m_debug_messages;
+        std::unique_ptr<INTERNAL_ERROR_RECORD> m_internal_error;
+    };
+
+    template <class STEP>
+    void for_each_element(STEP&& step);
+    template <class STEP>
+    bool phase(OPERATION operation, STEP&& step);
+    void build_graph();
+    void construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                   std::size_t top_level);
+    template <class BODY>
+    void call(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+              OPERATION operation, BODY&& body);
+    template <class BODY>
+    void guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+                 OPERATION operation, BODY&& body);
+    // Gives `error` the element's place in the design and what it read.
+    void trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
+               INTERNAL_ERROR_RECORD& error);
+    static void take_debug_messages(FLOW_ELEMENT& state, OPERATION operation);
+    ELEMENT_RECORD record_kept(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                               std::size_t index);
+    void hand_over(const ENGINE_FLOW::ON_RECORD& on_record);
+    ELEMENT_RECORD record_observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                   std::size_t index);
+
+    const DESIGN& m_design;
+    const ENGINE_FLOW::OPTIONS m_options;
+    const int m_first_id;
+    const EARLIEST_STOP* const m_stop;
+    std::unique_ptr<GRX_MICRO_TNODES_DAG> m_graph;
+    std::vector<FLOW_ELEMENT> m_elements;
+    RECENT_TEXTS m_texts;
+    // Of the block being handed over.
+    PARENT_TEXTS m_parent_texts;
+    // Where each element is in the graph.
+    std::vector<GRX_DAG_NODE> m_nodes;
+};
+
+FLOW_RUN::FLOW_RUN(const DESIGN& design, ENGINE_FLOW::OPTIONS options, int first_id,
                    const EARLIEST_STOP* stop)
+    : m_state(std::make_unique<STATE>(design, options, first_id, stop))
+{}
+
+FLOW_RUN::~FLOW_RUN() = default;
+
+bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
+{
+    return m_state->run(on_record);
+}
+
+FLOW_RUN::STATE::STATE(const DESIGN& design, ENGINE_FLOW::OPTIONS options, int first_id,
+                       const EARLIEST_STOP* stop)
     : m_design(design), m_options(options), m_first_id(first_id), m_stop(stop),
       m_graph(std::make_unique<GRX_MICRO_TNODES_DAG>())
 {
@@ -141,7 +227,7 @@ FLOW_RUN::FLOW_RUN(const DESIGN& design, const ENGINE_FLOW::OPTIONS& options, in
     m_nodes.resize(design.element_count());
 }
 
-FLOW_RUN::~FLOW_RUN()
+FLOW_RUN::STATE::~STATE()
 {
     for (auto element = m_elements.rbegin(); element != m_elements.rend(); ++element) {
         element->m_object.reset();
@@ -149,7 +235,7 @@ FLOW_RUN::~FLOW_RUN()
     m_graph.reset();
 }
 
-bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
+bool FLOW_RUN::STATE::run(const ENGINE_FLOW::ON_RECORD& on_record)
 {
     MSG_DEBUG_LOG::clear();
     if (m_stop != nullptr && !m_stop->could_meet_earlier(OPERATION::CONSTRUCT, m_first_id)) {
@@ -220,7 +306,7 @@ bool FLOW_RUN::run(const ENGINE_FLOW::ON_RECORD& on_record)
 // Calls step(block, element, index, index of the block's top level) for
 // every element, in design order.
 template <class STEP>
-void FLOW_RUN::for_each_element(STEP&& step)
+void FLOW_RUN::STATE::for_each_element(STEP&& step)
 {
     std::size_t index = 0;
     for (const DESIGN_BLOCK& block : m_design.m_blocks) {
@@ -235,7 +321,7 @@ void FLOW_RUN::for_each_element(STEP&& step)
 // Runs one operation on every element, unless an error found elsewhere
 // comes before any that it could meet.
 template <class STEP>
-bool FLOW_RUN::phase(OPERATION operation, STEP&& step)
+bool FLOW_RUN::STATE::phase(OPERATION operation, STEP&& step)
 {
     if (m_stop != nullptr && !m_stop->could_meet_earlier(operation, m_first_id)) {
         return false;
@@ -254,7 +340,7 @@ bool FLOW_RUN::phase(OPERATION operation, STEP&& step)
     return true;
 }
 
-void FLOW_RUN::build_graph()
+void FLOW_RUN::STATE::build_graph()
 {
     GRX_DAG_NODE top_node{};
     for_each_element([&](const DESIGN_BLOCK&, const DESIGN_ELEMENT& element, std::size_t index,
@@ -288,8 +374,8 @@ void FLOW_RUN::build_graph()
     });
 }
 
-void FLOW_RUN::construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                         std::size_t index, std::size_t top_level)
+void FLOW_RUN::STATE::construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                                std::size_t index, std::size_t top_level)
 {
     FLOW_ELEMENT& state = m_elements[index];
     PE* parent = nullptr;
@@ -309,8 +395,8 @@ void FLOW_RUN::construct(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& elemen
 }
 
 template <class BODY>
-void FLOW_RUN::call(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
-                    OPERATION operation, BODY&& body)
+void FLOW_RUN::STATE::call(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                           std::size_t index, OPERATION operation, BODY&& body)
 {
     FLOW_ELEMENT& state = m_elements[index];
     if (state.m_object == nullptr || state.m_internal_error) {
@@ -322,8 +408,8 @@ void FLOW_RUN::call(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, st
 // Runs `body`, keeping the debug messages that it produced on the element,
 // and its internal error if it reports one.
 template <class BODY>
-void FLOW_RUN::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
-                       OPERATION operation, BODY&& body)
+void FLOW_RUN::STATE::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                              std::size_t index, OPERATION operation, BODY&& body)
 {
     FLOW_ELEMENT& state = m_elements[index];
     try {
@@ -347,8 +433,8 @@ void FLOW_RUN::guarded(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
     take_debug_messages(state, operation);
 }
 
-void FLOW_RUN::trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, std::size_t index,
-                     INTERNAL_ERROR_RECORD& error)
+void FLOW_RUN::STATE::trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
+                            std::size_t index, INTERNAL_ERROR_RECORD& error)
 {
     const int id = m_first_id + static_cast<int>(index);
     if (const PE* object = m_elements[index].m_object.get()) {
@@ -364,7 +450,7 @@ void FLOW_RUN::trace(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element, s
     trace_failure(block, element, id, m_nodes[index], parent, error);
 }
 
-void FLOW_RUN::take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)
+void FLOW_RUN::STATE::take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)
 {
     if (MSG_DEBUG_LOG::messages().empty()) {
         return;
@@ -377,8 +463,8 @@ void FLOW_RUN::take_debug_messages(FLOW_ELEMENT& state, OPERATION operation)
 
 // The record of an element without asking the element, which may be gone:
 // what the design gave it that a report shows, and what the flow kept of it.
-ELEMENT_RECORD FLOW_RUN::record_kept(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                                     std::size_t index)
+ELEMENT_RECORD FLOW_RUN::STATE::record_kept(const DESIGN_BLOCK& block,
+                                            const DESIGN_ELEMENT& element, std::size_t index)
 {
     FLOW_ELEMENT& state = m_elements[index];
     ELEMENT_RECORD record;
@@ -400,7 +486,7 @@ ELEMENT_RECORD FLOW_RUN::record_kept(const DESIGN_BLOCK& block, const DESIGN_ELE
 
 // Hands over each block's records, then destroys its elements: the
 // sub-blocks first, and last the top-level element that they read through.
-void FLOW_RUN::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
+void FLOW_RUN::STATE::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
 {
     std::size_t first = 0;
     for (const DESIGN_BLOCK& block : m_design.m_blocks) {
@@ -420,8 +506,8 @@ void FLOW_RUN::hand_over(const ENGINE_FLOW::ON_RECORD& on_record)
 }
 
 // The kept record with what the live element itself holds.
-ELEMENT_RECORD FLOW_RUN::record_observed(const DESIGN_BLOCK& block, const DESIGN_ELEMENT& element,
-                                         std::size_t index)
+ELEMENT_RECORD FLOW_RUN::STATE::record_observed(const DESIGN_BLOCK& block,
+                                                const DESIGN_ELEMENT& element, std::size_t index)
 {
     ELEMENT_RECORD record = record_kept(block, element, index);
     if (const PE* object = m_elements[index].m_object.get()) {

@@ -40,6 +40,7 @@ public:
     };
 
     static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t(8) << 20;
+    static constexpr std::size_t KEPT_MEMORY = std::size_t(1) << 20;
 
     explicit CHUNK_TEXT(std::size_t memory_limit = DEFAULT_MEMORY_LIMIT)
         : m_output(REPORT_OUTPUT::SPILL{memory_limit})
@@ -48,6 +49,14 @@ public:
     CHUNK_TEXT& operator=(const CHUNK_TEXT&) = delete;
 
     REPORT_OUTPUT& output() noexcept { return m_output; }
+    // Forgets the text, for the next chunk: what its memory grew to stays,
+    // up to KEPT_MEMORY, so that chunk after chunk lays out into memory
+    // that is already there.
+    void start_again()
+    {
+        m_output.start_again(KEPT_MEMORY);
+        m_pieces.clear();
+    }
     // Ends the piece written since the last one ended.
     void end_piece(SHOWS shows, int id = 0)
     {

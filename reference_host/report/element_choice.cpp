@@ -8,7 +8,7 @@ ELEMENT_CHOICE::ELEMENT_CHOICE(const REPORT_OPTIONS& options)
     : m_every(options.m_detail), m_selection(options.m_instances)
 {}
 
-bool ELEMENT_CHOICE::asked(const std::string& block, const std::string& path) const noexcept
+bool ELEMENT_CHOICE::asked(const std::string& block, const std::string& path) const
 {
     return m_every || (!m_selection.empty() && m_selection.matches(block, path));
 }

@@ -31,7 +31,7 @@ public:
     std::optional<CHUNK_TEXT::SHOWS> listing(const BLOCK_RESULT& block,
                                              const ELEMENT_RECORD& element) const;
     // Whether the reader asked for an element of `block` at `path`.
-    bool asked(const std::string& block, const std::string& path) const noexcept;
+    bool asked(const std::string& block, const std::string& path) const;
 
     bool every_element() const noexcept { return m_every; }
     bool has_selection() const noexcept { return !m_selection.empty(); }

@@ -19,9 +19,9 @@ std::vector<HIERARCHY_ENTRY> cut_hierarchy(const std::vector<HIERARCHY_NODE>& no
         const std::vector<std::size_t>* m_siblings;
         std::size_t m_next;
         std::size_t m_level;
-        std::string m_parent;
+        KEPT_TEXT m_parent;
     };
-    std::vector<PENDING> stack{{&roots, 0, 1, std::string()}};
+    std::vector<PENDING> stack{{&roots, 0, 1, KEPT_TEXT()}};
     while (!stack.empty()) {
         PENDING& pending = stack.back();
         const std::vector<std::size_t>& siblings = *pending.m_siblings;

@@ -17,7 +17,7 @@ struct HIERARCHY_ENTRY
     // Null for the rest of the children of `m_parent` ("" for the first
     // levels).
     const HIERARCHY_NODE* m_node = nullptr;
-    std::string m_parent;
+    KEPT_TEXT m_parent;
     // How many levels the rest holds.
     std::size_t m_more = 0;
     std::size_t m_elements = 0;

@@ -53,10 +53,11 @@ std::string hierarchy_tree(const SUMMARY_TABLE& table, const READABLE_NUMBERS& n
             name_html(row.m_cells.front()), BAR_WIDTH, BAR_WIDTH * share,
             numbers.power(row.m_power.m_after), share_text,
             row.m_power.complete() ? "" : " (some powers left out)");
+        const std::string key = row.m_key.text();
         const std::string data = fmt::format(
             "data-path=\"{}\" data-depth=\"{}\" data-elements=\"{}\" data-before=\"{}\" "
             "data-after=\"{}\"",
-            html_text(row.m_key, row.m_key.size()), row.m_level,
+            html_text(key, key.size()), row.m_level,
             row.m_cells.size() > 1 && !row.m_cells[1].m_pieces.empty()
                 ? row.m_cells[1].m_pieces.front().m_text
                 : std::string(),

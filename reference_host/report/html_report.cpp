@@ -158,7 +158,7 @@ void write_row(REPORT_OUTPUT& output, const ELEMENT_ROW& row, const INTERNAL_ERR
                  "<td>{}</td><td>{}</td><td>{}</td><td class=\"status\">{}</td>"
                  "<td class=\"number\" data-v=\"{}\">{}</td>{}<td class=\"error\">{}</td></tr>\n",
                  needs_attention ? " class=\"flagged\"" : "", row.m_id, row.m_id,
-                 html_text(row.m_path, SHOWN_NAME_LIMIT, CUT::START),
+                 html_text(row.m_path.text(), SHOWN_NAME_LIMIT, CUT::START),
                  element_class_name(row.m_class), html_text(texts(row.m_kind)), role_text(row),
                  html_text(row.m_name, SHOWN_NAME_LIMIT), status_text(row.m_status),
                  exact_number(power.m_known_before), numbers.power(power.m_known_before), after,
@@ -219,7 +219,8 @@ void HTML_REPORT::write_element_table(const REPORT_MODEL& model, REPORT_BODY& bo
     std::vector<const ELEMENT_ROW*> highest;
     if (!m_options.m_detail) {
         for (const ELEMENT_ROW& row : model.highest_elements()) {
-            if (!body.is_flagged_shown(row.m_id) && !m_choice.asked(row.m_block, row.m_path)) {
+            if (!body.is_flagged_shown(row.m_id) &&
+                !m_choice.asked(row.m_block.text(), row.m_path.text())) {
                 highest.push_back(&row);
             }
         }

@@ -21,7 +21,7 @@ public:
     static std::string fault(std::string_view pattern);
 
     bool empty() const noexcept { return m_patterns.empty(); }
-    bool matches(const std::string& block, const std::string& path) const noexcept;
+    bool matches(const std::string& block, const std::string& path) const;
 
 private:
     std::vector<std::string> m_patterns;

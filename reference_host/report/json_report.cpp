@@ -1,6 +1,7 @@
 #include "reference_host/report/json_report.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "reference_host/report/json_members.h"
 #include "reference_host/report/json_writer.h"
@@ -48,7 +49,27 @@ void entries_member(JSON_WRITER& json, std::string_view name,
     json.end_object();
 }
 
-void write_toggle_rates(JSON_WRITER& json, const ELEMENT_RECORD& element)
+// The frequencies of a chunk's toggle rates as JSON strings, each quoted and
+// escaped once: the records of a chunk share the texts of its few clocks,
+// which stay put while it is laid out.
+class FREQUENCY_TEXTS
+{
+public:
+    const std::string& json(const TOGGLE_RATE_RECORD& rate)
+    {
+        const auto [at, added] = m_json.try_emplace(rate.m_frequency.get());
+        if (added) {
+            at->second = json_string(rate.frequency());
+        }
+        return at->second;
+    }
+
+private:
+    std::unordered_map<const std::string*, std::string> m_json;
+};
+
+void write_toggle_rates(JSON_WRITER& json, const ELEMENT_RECORD& element,
+                        FREQUENCY_TEXTS& frequencies)
 {
     json.literal_key("toggle_rates");
     json.begin_array();
@@ -59,7 +80,7 @@ void write_toggle_rates(JSON_WRITER& json, const ELEMENT_RECORD& element)
         json.literal_key("attribute");
         json.value(rate.m_attribute);
         json.literal_key("frequency");
-        json.value(rate.frequency());
+        json.json_value(frequencies.json(rate));
         json.literal_key("rate");
         json.value(rate.m_rate);
         json.end_object();
@@ -200,7 +221,7 @@ void write_internal_error(JSON_WRITER& json, const ELEMENT_RECORD& element)
 // `block_json`: the block's instance as a JSON string, which each of its
 // elements writes once or twice.
 void write_element(JSON_WRITER& json, const BLOCK_RESULT& block, std::string_view block_json,
-                   const ELEMENT_RECORD& element, KIND_TEXTS& texts)
+                   const ELEMENT_RECORD& element, KIND_TEXTS& texts, FREQUENCY_TEXTS& frequencies)
 {
     json.begin_object();
     json.literal_key("id");
@@ -231,7 +252,7 @@ void write_element(JSON_WRITER& json, const BLOCK_RESULT& block, std::string_vie
         json.value(element.m_ippwrmod_calls[call]);
     }
     json.end_array();
-    write_toggle_rates(json, element);
+    write_toggle_rates(json, element, frequencies);
     write_power(json, element);
     write_vexo(json, element);
     write_debug_messages(json, element);
@@ -248,7 +269,7 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model)
     for (const HIERARCHY_NODE& node : model.hierarchy()) {
         json.begin_object();
         json.literal_key("path");
-        json.value(node.m_path);
+        json.value(node.m_path.text());
         json.literal_key("depth");
         json.value(node.m_depth);
         json.literal_key("parent");
@@ -284,11 +305,12 @@ void write_what_if(JSON_WRITER& json, const WHAT_IF& what_if)
     json.end_object();
 }
 
-void write_block(JSON_WRITER& json, const BLOCK_RESULT& block, KIND_TEXTS& texts)
+void write_block(JSON_WRITER& json, const BLOCK_RESULT& block, KIND_TEXTS& texts,
+                 FREQUENCY_TEXTS& frequencies)
 {
     const std::string block_json = json_string(block.m_instance);
     for (const ELEMENT_RECORD& element : block.m_elements) {
-        write_element(json, block, block_json, element, texts);
+        write_element(json, block, block_json, element, texts, frequencies);
     }
 }
 
@@ -315,8 +337,9 @@ void JSON_REPORT::write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
     JSON_WRITER json(text.output(), LINE_DEPTH, ELEMENTS_DEPTH);
     KIND_TEXTS texts;
+    FREQUENCY_TEXTS frequencies;
     for (const BLOCK_RESULT* block : blocks) {
-        write_block(json, *block, texts);
+        write_block(json, *block, texts, frequencies);
     }
     text.end_piece(CHUNK_TEXT::SHOWS::TEXT);
 }

@@ -236,22 +236,21 @@ void JSON_WRITER::value(std::size_t number)
 
 void JSON_WRITER::value(double number)
 {
-    finite_number(number);
+    finite_number(number, m_recent_doubles);
 }
 
 void JSON_WRITER::value(float number)
 {
-    finite_number(number);
+    finite_number(number, m_recent_floats);
 }
 
 template <class NUMBER>
-void JSON_WRITER::finite_number(NUMBER number)
+void JSON_WRITER::finite_number(NUMBER number, RECENT_NUMBERS<NUMBER>& recent)
 {
     before_value();
     if (std::isfinite(number)) {
-        // The shortest form of a finite double has at most 24 characters.
-        char* at = m_output.reserve(32);
-        m_output.commit(fmt::format_to(at, FMT_COMPILE("{}"), number));
+        char* at = m_output.reserve(RECENT_NUMBERS<NUMBER>::MOST);
+        m_output.commit(recent.write(at, number));
     } else {
         m_output.write("null");
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reference_host/report/recent_numbers.h"
 #include "reference_host/report/report_output.h"
 
 namespace pe_kv_host {
@@ -116,7 +117,7 @@ private:
     };
 
     template <class NUMBER>
-    void finite_number(NUMBER number);
+    void finite_number(NUMBER number, RECENT_NUMBERS<NUMBER>& recent);
     void begin(char bracket, bool object);
     void begin_member();
     void end_key();
@@ -143,6 +144,8 @@ private:
     std::size_t m_line_depth;
     std::vector<LEVEL> m_levels;
     bool m_after_key = false;
+    RECENT_NUMBERS<double> m_recent_doubles;
+    RECENT_NUMBERS<float> m_recent_floats;
 };
 
 // `text` as a JSON string: quoted, and escaped where JSON requires it.

@@ -366,7 +366,7 @@ SUMMARY_TABLE blocks_table(const REPORT_MODEL& model, const POWER_COLUMNS& power
                         : std::string()),
         power.columns({{"block"}, {"class"}, {"elements", true}})};
     for (const BLOCK_TOTAL& block : blocks) {
-        table.add_row(power.cells({SUMMARY_CELL::path(block.m_instance),
+        table.add_row(power.cells({SUMMARY_CELL::kept_path(block.m_instance),
                                    std::string(element_class_name(block.m_class)),
                                    count_text(block.m_elements)},
                                   block.m_power));
@@ -412,7 +412,7 @@ SUMMARY_TABLE highest_table(const REPORT_MODEL& model, const POWER_COLUMNS& powe
                                 : SUMMARY_CELL::foreign(row.m_name, SHOWN_NAME_LIMIT));
         }
         cells.emplace_back(status_text(row.m_status));
-        cells.push_back(SUMMARY_CELL::path(row.m_path));
+        cells.push_back(SUMMARY_CELL::kept_path(row.m_path));
         table.add_row(power.element_cells(std::move(cells), row.m_power));
     }
     return table;
@@ -433,17 +433,18 @@ SUMMARY_TABLE hierarchy_table(const REPORT_MODEL& model, const POWER_COLUMNS& po
     for (const HIERARCHY_ENTRY& entry : cut_hierarchy(nodes, top)) {
         SUMMARY_CELL name(std::string(2 * (entry.m_level - 1), ' '));
         if (entry.m_node != nullptr) {
-            name.m_pieces.emplace_back(entry.m_node->m_path, true, SHOWN_NAME_LIMIT, CUT::START);
+            name.m_pieces.push_back(
+                SUMMARY_PIECE::kept(entry.m_node->m_path, SHOWN_NAME_LIMIT, CUT::START));
         } else {
             name.then(plural(entry.m_more, "more level", "more levels"));
             if (!entry.m_parent.empty()) {
-                name.then(" under ").then_foreign(entry.m_parent);
+                name.then(" under ").then_kept(entry.m_parent);
             }
         }
         SUMMARY_ROW& row = table.add_row(
             power.cells({std::move(name), count_text(entry.m_elements)}, entry.m_power));
         row.m_level = entry.m_level;
-        row.m_key = entry.m_node != nullptr ? entry.m_node->m_path : std::string();
+        row.m_key = entry.m_node != nullptr ? entry.m_node->m_path : KEPT_TEXT();
         row.m_power = entry.m_power;
         row.m_share = share_of(entry.m_power.m_after, total);
     }
@@ -496,10 +497,29 @@ SUMMARY_TABLE errors_table(const REPORT_MODEL& model)
 
 } // namespace
 
+SUMMARY_PIECE SUMMARY_PIECE::kept(const KEPT_TEXT& text, std::size_t limit, CUT cut)
+{
+    if (text.held()) {
+        return SUMMARY_PIECE(text.text(), true, limit, cut);
+    }
+    // Cut already, it is as long as it may be: a writer that shows it with
+    // that limit leaves it as it is.
+    std::string shown = shown_text(text.text(), limit, cut);
+    const std::size_t length = shown.size();
+    return SUMMARY_PIECE(std::move(shown), true, length, cut);
+}
+
 SUMMARY_CELL SUMMARY_CELL::foreign(std::string text, std::size_t limit, CUT cut)
 {
     SUMMARY_CELL cell;
     cell.m_pieces.emplace_back(std::move(text), true, limit, cut);
+    return cell;
+}
+
+SUMMARY_CELL SUMMARY_CELL::kept_path(const KEPT_TEXT& text)
+{
+    SUMMARY_CELL cell;
+    cell.m_pieces.push_back(SUMMARY_PIECE::kept(text, SHOWN_NAME_LIMIT, CUT::START));
     return cell;
 }
 
@@ -512,6 +532,12 @@ SUMMARY_CELL& SUMMARY_CELL::then(std::string own)
 SUMMARY_CELL& SUMMARY_CELL::then_foreign(std::string text)
 {
     m_pieces.emplace_back(std::move(text), true);
+    return *this;
+}
+
+SUMMARY_CELL& SUMMARY_CELL::then_kept(const KEPT_TEXT& text)
+{
+    m_pieces.push_back(SUMMARY_PIECE::kept(text));
     return *this;
 }
 

@@ -29,6 +29,11 @@ struct SUMMARY_PIECE
                   CUT cut = CUT::END)
         : m_text(std::move(text)), m_foreign(foreign), m_limit(limit), m_cut(cut)
     {}
+    // A text of the design that the model keeps: one set aside is read
+    // back and cut here, so that a summary holds no more of it than it
+    // shows.
+    static SUMMARY_PIECE kept(const KEPT_TEXT& text, std::size_t limit = SHOWN_TEXT_LIMIT,
+                              CUT cut = CUT::END);
 
     std::string m_text;
     bool m_foreign = false;
@@ -51,8 +56,10 @@ struct SUMMARY_CELL
     {
         return foreign(std::move(text), SHOWN_NAME_LIMIT, CUT::START);
     }
+    static SUMMARY_CELL kept_path(const KEPT_TEXT& text);
     SUMMARY_CELL& then(std::string own);
     SUMMARY_CELL& then_foreign(std::string text);
+    SUMMARY_CELL& then_kept(const KEPT_TEXT& text);
 };
 
 struct SUMMARY_COLUMN
@@ -85,7 +92,7 @@ struct SUMMARY_ROW
     // sums and its share of the total after the scaling, as a fraction
     // (none: no number to show), for a writer that draws the tree.
     std::size_t m_level = 0;
-    std::string m_key;
+    KEPT_TEXT m_key;
     POWER_TOTAL m_power;
     std::optional<double> m_share;
 };

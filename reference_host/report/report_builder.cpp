@@ -75,7 +75,7 @@ std::vector<HIERARCHY_NODE> tree_order(std::vector<HIERARCHY_NODE> nodes)
         const double left_power = rank_power(nodes[left].m_power);
         const double right_power = rank_power(nodes[right].m_power);
         return left_power != right_power ? left_power > right_power
-                                         : nodes[left].m_path < nodes[right].m_path;
+                                         : nodes[left].m_path.compare(nodes[right].m_path) < 0;
     };
     std::vector<HIERARCHY_NODE> ordered;
     ordered.reserve(nodes.size());
@@ -120,6 +120,21 @@ REPORT_BUILDER::REPORT_BUILDER(const REPORT_OPTIONS& options, std::size_t listed
     }
 }
 
+std::size_t REPORT_BUILDER::level_of(std::string_view path, std::size_t depth, std::size_t parent)
+{
+    const std::size_t hash = std::hash<std::string_view>()(path);
+    const auto [first, last] = m_node_at.equal_range(hash);
+    for (auto candidate = first; candidate != last; ++candidate) {
+        if (m_nodes[candidate->second].m_path.equals(path)) {
+            return candidate->second;
+        }
+    }
+    const std::size_t node = m_nodes.size();
+    m_nodes.push_back(HIERARCHY_NODE{m_long_texts->keep(path), depth, parent, 0, 0, {}});
+    m_node_at.emplace(hash, node);
+    return node;
+}
+
 const std::vector<std::size_t>& REPORT_BUILDER::nodes_of(const std::string& path)
 {
     if (path == m_last_path && !m_last_nodes.empty()) {
@@ -131,13 +146,8 @@ const std::vector<std::size_t>& REPORT_BUILDER::nodes_of(const std::string& path
     std::size_t from = 0;
     for (std::size_t depth = 1; depth <= m_depth; ++depth) {
         const std::size_t end = path.find('/', from);
-        std::string prefix = path.substr(0, end);
-        const auto [found, added] = m_node_at.try_emplace(prefix, m_nodes.size());
-        if (added) {
-            m_nodes.push_back(HIERARCHY_NODE{std::move(prefix), depth, parent, 0, 0, {}});
-        }
-        m_last_nodes.push_back(found->second);
-        parent = found->second;
+        parent = level_of(std::string_view(path).substr(0, end), depth, parent);
+        m_last_nodes.push_back(parent);
         if (end == std::string::npos) {
             break;
         }
@@ -200,6 +210,7 @@ void REPORT_BUILDER::begin_block(std::string instance, ELEMENT_CLASS element_cla
     block.m_instance = std::move(instance);
     block.m_class = element_class;
     block.m_elements.reserve(elements);
+    m_block_instance.reset();
     ++m_model.m_block_count;
     m_block_open = true;
 }
@@ -271,7 +282,18 @@ void REPORT_BUILDER::keep_element(const REPORT_BLOCK& block, const ELEMENT_RECOR
         (m_listed == 0 || !ranks_above(rank, m_elements.front()))) {
         return;
     }
-    keep(m_elements, m_listed, row_of(block, record));
+    keep(m_elements, m_listed,
+         row_of(block, record, block_instance(),
+                record.m_instance_path ? m_long_texts->keep(*record.m_instance_path)
+                                       : block_instance()));
+}
+
+const KEPT_TEXT& REPORT_BUILDER::block_instance()
+{
+    if (!m_block_instance) {
+        m_block_instance = m_long_texts->keep(m_model.m_blocks.back().m_instance);
+    }
+    return *m_block_instance;
 }
 
 void REPORT_BUILDER::close_block()
@@ -283,21 +305,21 @@ void REPORT_BUILDER::close_block()
     const REPORT_BLOCK& block = m_model.m_blocks.back();
     BLOCK_TOTAL total{
         m_model.m_block_count - 1, {}, block.m_class, block.m_elements.size(), block.m_power};
-    keep_block(std::move(total), block.m_instance);
+    keep_block(std::move(total));
     if (m_sink) {
         m_sink(block);
         m_model.m_blocks.pop_back();
     }
 }
 
-void REPORT_BUILDER::keep_block(BLOCK_TOTAL total, const std::string& instance)
+void REPORT_BUILDER::keep_block(BLOCK_TOTAL total)
 {
     std::optional<BLOCK_TOTAL> dropped;
     // Only a block that is kept needs its name.
     if (m_blocks.size() == m_top && (m_top == 0 || !ranks_above(total, m_blocks.front()))) {
         dropped = std::move(total);
     } else {
-        total.m_instance = instance;
+        total.m_instance = block_instance();
         dropped = keep(m_blocks, m_top, std::move(total));
     }
     if (dropped) {

@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "reference_host/design/design.h"
 #include "reference_host/flow/element_record.h"
 #include "reference_host/flow/engine_flow.h"
+#include "reference_host/report/long_texts.h"
 #include "reference_host/report/report_model.h"
 #include "reference_host/report/report_options.h"
 
@@ -53,9 +57,14 @@ private:
                       const POWER_TOTAL& power);
     // Takes the sums of the block last begun, which is complete.
     void close_block();
-    void keep_block(BLOCK_TOTAL total, const std::string& instance);
+    void keep_block(BLOCK_TOTAL total);
+    // The current block's instance as the model keeps it, kept once for
+    // the block and the elements that share its path.
+    const KEPT_TEXT& block_instance();
     // The hierarchy's nodes of `path`, from its first level down.
     const std::vector<std::size_t>& nodes_of(const std::string& path);
+    // The level of that path, made at `depth` under `parent` when new.
+    std::size_t level_of(std::string_view path, std::size_t depth, std::size_t parent);
     // The patterns that select an element of `block` at `path`.
     const std::vector<std::size_t>& selections_of(const std::string& block,
                                                   const std::string& path);
@@ -67,6 +76,7 @@ private:
     std::size_t m_listed;
     bool m_block_open = false;
     BLOCK_SINK m_sink;
+    std::optional<KEPT_TEXT> m_block_instance;
     // The rails in the order first met, to be sorted at the end, and where
     // each stands: a design may have as many rails as elements.
     std::vector<RAIL_TOTAL> m_rails;
@@ -75,11 +85,13 @@ private:
     // replaces; sorted at the end.
     std::vector<BLOCK_TOTAL> m_blocks;
     std::vector<ELEMENT_ROW> m_elements;
-    // The hierarchy in the order first met, its nodes by path; the
-    // elements of a block mostly share its path, whose nodes are kept.
+    // The hierarchy in the order first met, its nodes by a hash of their
+    // path (each told apart by the path itself, kept once); the elements of
+    // a block mostly share its path, whose nodes are kept.
     std::size_t m_depth;
+    std::shared_ptr<LONG_TEXTS> m_long_texts = std::make_shared<LONG_TEXTS>();
     std::vector<HIERARCHY_NODE> m_nodes;
-    std::unordered_map<std::string, std::size_t> m_node_at;
+    std::unordered_multimap<std::size_t, std::size_t> m_node_at;
     std::string m_last_path;
     std::vector<std::size_t> m_last_nodes;
     std::string m_last_selected_block;

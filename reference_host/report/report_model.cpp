@@ -1,6 +1,7 @@
 #include "reference_host/report/report_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pe_kv_host {
 
@@ -82,10 +83,17 @@ POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept
 
 ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element)
 {
+    return row_of(block, element, block.m_instance,
+                  element.m_instance_path ? *element.m_instance_path : block.m_instance);
+}
+
+ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element, KEPT_TEXT instance,
+                   KEPT_TEXT path)
+{
     ELEMENT_ROW row;
     row.m_id = element.m_id;
-    row.m_block = block.m_instance;
-    row.m_path = element.m_instance_path ? *element.m_instance_path : block.m_instance;
+    row.m_block = std::move(instance);
+    row.m_path = std::move(path);
     row.m_class = block.m_class;
     row.m_kind = element.m_kind;
     row.m_is_top_level = element.m_is_top_level;

@@ -15,6 +15,7 @@
 #include "reference_host/design/voltage_what_if.h"
 #include "reference_host/flow/block_result.h"
 #include "reference_host/flow/element_record.h"
+#include "reference_host/report/kept_text.h"
 
 namespace pe_kv_host {
 
@@ -104,7 +105,7 @@ struct BLOCK_TOTAL
     // Its place in the design, from 0: of two blocks of the same power, the
     // earlier is listed first.
     std::size_t m_order = 0;
-    std::string m_instance;
+    KEPT_TEXT m_instance;
     ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
     std::size_t m_elements = 0;
     POWER_TOTAL m_power;
@@ -124,7 +125,7 @@ struct HIERARCHY_NODE
 {
     static constexpr std::size_t NO_PARENT = static_cast<std::size_t>(-1);
 
-    std::string m_path;
+    KEPT_TEXT m_path;
     // 1 for a path's first level.
     std::size_t m_depth = 1;
     // Its parent's place in REPORT_MODEL::hierarchy(), or NO_PARENT.
@@ -147,9 +148,9 @@ struct SELECTION_TOTAL
 struct ELEMENT_ROW
 {
     int m_id = 0;
-    std::string m_block;
+    KEPT_TEXT m_block;
     // Its own instance path, or its block's.
-    std::string m_path;
+    KEPT_TEXT m_path;
     ELEMENT_CLASS m_class = ELEMENT_CLASS::VOSKA3;
     std::int32_t m_kind = 0;
     bool m_is_top_level = false;
@@ -205,6 +206,9 @@ const char* factor_reason_text(FACTOR_REASON reason) noexcept;
 POWER_TOTAL power_of(const ELEMENT_RECORD& element) noexcept;
 // The line of a table of elements of an element of `block`.
 ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element);
+// The same with the block's instance and the element's path as kept.
+ELEMENT_ROW row_of(const BLOCK_RESULT& block, const ELEMENT_RECORD& element, KEPT_TEXT instance,
+                   KEPT_TEXT path);
 
 // Whether an element needs a reader's attention: it reported an internal
 // error, or one of its powers overflowed in the scaling.

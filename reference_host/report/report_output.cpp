@@ -89,6 +89,22 @@ void REPORT_OUTPUT::write_through(std::string_view text)
     m_written += text.size();
 }
 
+void REPORT_OUTPUT::start_again(std::size_t kept)
+{
+    // spill() names the failure of the next file, if there is one.
+    if (m_spilled) {
+        m_spilled.reset();
+        m_stream = nullptr;
+    }
+    m_written = 0;
+    m_size = 0;
+    if (m_capacity > kept) {
+        m_data.reset();
+        m_capacity = 0;
+        grow(0);
+    }
+}
+
 void REPORT_OUTPUT::flush()
 {
     if (m_stream == nullptr) {

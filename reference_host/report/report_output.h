@@ -37,11 +37,23 @@ public:
     REPORT_OUTPUT(const REPORT_OUTPUT&) = delete;
     REPORT_OUTPUT& operator=(const REPORT_OUTPUT&) = delete;
 
+    // Formats straight into the buffer; a text longer than the room left
+    // there is formatted again on its own and written as write() writes it,
+    // so that a long text never makes an output that spills hold more.
     template <class... ARGUMENTS>
     void print(fmt::format_string<ARGUMENTS...> format, ARGUMENTS&&... arguments)
     {
+        const auto values = fmt::make_format_args(arguments...);
+        char* const at = reserve(PRINT_ROOM);
+        const std::size_t room = m_capacity - m_size;
+        const auto written = fmt::vformat_to_n(at, room, format, values);
+        if (written.size <= room) {
+            commit(at + written.size);
+            flush_if_full();
+            return;
+        }
         fmt::memory_buffer text;
-        fmt::format_to(std::back_inserter(text), format, std::forward<ARGUMENTS>(arguments)...);
+        fmt::vformat_to(std::back_inserter(text), format, values);
         write(std::string_view(text.data(), text.size()));
     }
 
@@ -107,6 +119,10 @@ public:
 
     // Writes out everything buffered and flushes the stream.
     void flush();
+    // Forgets what was written, as a new output without a stream starts, its
+    // temporary file gone if it spilled; the memory that it grew to stays
+    // for the next text, unless it is more than `kept`.
+    void start_again(std::size_t kept);
 
     // The text of an output without a stream that has not spilled.
     std::string_view text() const noexcept { return std::string_view(m_data.get(), m_size); }
@@ -121,6 +137,8 @@ private:
     static constexpr std::size_t FLUSH_SIZE = std::size_t(1) << 20;
     // A text this large goes to the stream as it is, not through the buffer.
     static constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 16;
+    // The room that print() makes before it formats: most texts fit.
+    static constexpr std::size_t PRINT_ROOM = 256;
 
     bool must_spill(std::size_t size) const noexcept
     {
@@ -140,6 +158,9 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_spilled{nullptr, &std::fclose};
     // The bytes that have gone to the stream.
     std::size_t m_written = 0;
+    // Grown here, not an fmt::memory_buffer: commit() is on every writer's
+    // hot path, and the memory buffer's checked resize there wrote a chunk
+    // of JSON elements about 5% slower (bench/report_output_bench.cpp).
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;

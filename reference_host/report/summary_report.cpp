@@ -63,7 +63,7 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model, std::size_t t
         json.begin_object();
         json.literal_key("path");
         if (entry.m_node != nullptr) {
-            json.value(entry.m_node->m_path);
+            json.value(entry.m_node->m_path.text());
         } else {
             json.null();
         }
@@ -73,7 +73,7 @@ void write_hierarchy(JSON_WRITER& json, const REPORT_MODEL& model, std::size_t t
         if (entry.m_level == 1) {
             json.null();
         } else {
-            json.value(entry.m_parent);
+            json.value(entry.m_parent.text());
         }
         json.literal_key("levels");
         json.value(entry.m_node != nullptr ? std::size_t(1) : entry.m_more);

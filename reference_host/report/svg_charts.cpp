@@ -197,6 +197,7 @@ std::string share_chart(const std::string& id, const std::string& label,
                                   id, width, height, html_text(label));
     double y = 4;
     for (const SHARE_BAR& bar : bars) {
+        const std::string name = bar.m_name.text();
         const std::string value = fmt::format("{}, {}", numbers.power(bar.m_power.m_after),
                                               numbers.share(bar.m_power.m_after, total.m_after));
         const double length = bar_length(bar.m_power.m_after, largest, BAR_WIDTH);
@@ -208,8 +209,8 @@ std::string share_chart(const std::string& id, const std::string& label,
             "<text class=\"name\" x=\"{3:.0f}\" y=\"{4:.1f}\">{5}</text>"
             "<rect class=\"after\" x=\"{6:.0f}\" y=\"{7:.1f}\" width=\"{8:.1f}\" height=\"14\"/>"
             "{12}<text x=\"{9:.1f}\" y=\"{4:.1f}\">{2}</text></g>\n",
-            html_text(bar.m_name), exact_number(bar.m_power.m_after), value, NAME_WIDTH - 8, y + 12,
-            html_text(bar.m_name, CHART_NAME_LIMIT, CUT::START), NAME_WIDTH, y + 1, drawn,
+            html_text(name), exact_number(bar.m_power.m_after), value, NAME_WIDTH - 8, y + 12,
+            html_text(name, CHART_NAME_LIMIT, CUT::START), NAME_WIDTH, y + 1, drawn,
             NAME_WIDTH + drawn + 6, bar.m_rest ? " rest" : "",
             broken ? " (bar broken: beyond the scale of the others)" : "",
             broken

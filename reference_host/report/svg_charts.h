@@ -14,7 +14,8 @@ namespace pe_kv_host {
 // scaling.
 struct SHARE_BAR
 {
-    std::string m_name;
+    // A block's name is read back where the chart draws it.
+    KEPT_TEXT m_name;
     POWER_TOTAL m_power;
     // The sum of the items not drawn one by one: it never sets the scale,
     // and a bar longer than the chart is drawn broken at its end.

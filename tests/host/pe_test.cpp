@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,9 +168,16 @@ TEST(Pe, ParsesClockFrequenciesInMegahertz)
         {"0.00000000000000000000000000000000000000000000000000100000e54 GHz", 1.0e6F},
         {"156.250000000000000000000000000000000000000000000000000000001", 156.25F},
     };
-    for (const auto& test_case : cases) {
-        SCOPED_TRACE(test_case.m_text);
-        EXPECT_EQ(PLAIN_PE::get_datarate_from_string(test_case.m_text), test_case.m_mhz);
+    // Read again, the other way round and then in turn with another: the
+    // texts read last are remembered, and must read as they did.
+    for (const bool reversed : {false, true}) {
+        for (std::size_t index = 0; index < std::size(cases); ++index) {
+            const auto& test_case = cases[reversed ? std::size(cases) - 1 - index : index];
+            SCOPED_TRACE(test_case.m_text);
+            EXPECT_EQ(PLAIN_PE::get_datarate_from_string(test_case.m_text), test_case.m_mhz);
+            EXPECT_EQ(PLAIN_PE::get_datarate_from_string(cases[0].m_text), cases[0].m_mhz);
+            EXPECT_EQ(PLAIN_PE::get_datarate_from_string(test_case.m_text), test_case.m_mhz);
+        }
     }
 }
 
@@ -178,6 +186,10 @@ TEST(Pe, ReportsTextThatIsNotAFrequency)
     for (const char* text : {"", "abc", "-5", "+5", " 5", "5 ", "5 mhz", "5 THz", "1e", "e5",
                              "1e99999", "nan", "inf", "0x10", "5..0"}) {
         SCOPED_TRACE(text);
+        // Frequencies read just before, and texts that start as they do,
+        // make no difference.
+        EXPECT_EQ(PLAIN_PE::get_datarate_from_string("5"), 5.0F);
+        EXPECT_EQ(PLAIN_PE::get_datarate_from_string("1"), 1.0F);
         try {
             PLAIN_PE::get_datarate_from_string(text);
             ADD_FAILURE() << "read as a frequency";

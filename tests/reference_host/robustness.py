@@ -11,9 +11,10 @@ output's links are links made there. Every message of every row is also
 checked for raw control characters and for lines too long to read.
 
 The groups: output, diagnostics, signals, input, texts (what a report
-shows of a design's texts), memory (not with --sanitized: a sanitizer's
-shadow memory cannot run under a limit of the address space) and progress
-(on a pseudo-terminal).
+shows of a design's texts), memory (the sweep of address-space limits, and
+a design of many long instance paths in the room of a few; not with
+--sanitized: a sanitizer's shadow memory cannot run under a limit of the
+address space) and progress (on a pseudo-terminal).
 
 A row that needs a file system without unnamed temporary files (vfat, CIFS,
 many FUSE ones) runs the program with --no-unnamed-files preloaded, which
@@ -26,6 +27,7 @@ root or when the namespace is refused.
 import argparse
 import dataclasses
 import fcntl
+import filecmp
 import glob
 import json
 import os
@@ -823,6 +825,9 @@ def hard_linked_design(folder):
     os.link(os.path.join(folder, DESIGN), os.path.join(folder, "same.json"))
 
 
+# Two blocks whose paths are the same up to a NUL in one of them.
+NUL_PATH_DESIGN = ('{"format_version": 1, "blocks": [{"instance": "top/a\\u0000/x", '
+                   '"top_level_kind": 8809}, {"instance": "top/a", "top_level_kind": 8809}]}')
 # A design file name that is not UTF-8, as Python passes such bytes through.
 NOT_UTF8_NAME = os.fsdecode(b"d\xff.json")
 # What the text reports must show of a design's texts, and never raw.
@@ -1171,6 +1176,17 @@ CASES = [
                                   ("html", r"zeb_\\u202E1_bez"),
                                   ("csv", r"'zeb_\\u202E1_bez"),
                                   ("json", r"zeb_\\u202e1_bez"))],
+    # A NUL in a path does not end it: a pattern that names the text before
+    # the NUL names another path, and one that spans the NUL takes it.
+    *[CASE(f"instance_{name}", "texts", ["--instance", pattern, "--format", "json"],
+           design=NUL_PATH_DESIGN, stdout=MATCH(f'\\{{"pattern":"{re.escape(pattern)}",'
+                                                f'"elements":1,'))
+      for name, pattern in (("naming_the_text_before_a_nul_takes_that_path_only", "top/a"),
+                            ("spanning_a_nul_takes_that_path", "top/a?/x"))],
+    CASE("instance_detail_of_the_text_before_a_nul_shows_that_path_only", "texts",
+         ["--instance", "top/a"], design=NUL_PATH_DESIGN,
+         stdout=without(r"block top/a\\u0000", r"Element detail: 1 element that --instance "
+                                               r"selects\n\n#2 ")),
     CASE("json_report_of_a_design_name_that_is_not_utf8", "texts",
          ["--format", "json"], design=None, design_path=NOT_UTF8_NAME,
          setup=lambda folder: write(folder, NOT_UTF8_NAME, SMALL),
@@ -1278,6 +1294,66 @@ def memory_sweep(jobs):
 
 
 
+# The formats whose memory the design's long paths must not grow: each shows
+# every level's path, a path per element, or a listing of the highest ones.
+LONG_PATH_FORMATS = ("json", "html", "text", "csv", "summary")
+# The paths of the bounded run, each 1 MiB long: a few, more than the
+# reports list one by one (--top, 10), and many more.
+FEW_LONG_PATHS, MANY_LONG_PATHS = 12, 48
+# The room that the many may take beyond what the few need: a few of their
+# paths, not every one of them.
+LONG_PATH_ROOM = 16 << 20
+
+
+def long_paths_bounded(report_format):
+    """The least address space in which a design of FEW_LONG_PATHS long paths
+    runs must let one of MANY_LONG_PATHS run too, with LONG_PATH_ROOM more:
+    the paths that a run keeps past their blocks (hierarchy levels, the
+    highest blocks and elements) must not stay whole in memory. The report
+    must be the one that a run without a limit writes."""
+    generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                             "gen-hostile")
+    folder = tempfile.mkdtemp(prefix="pe-kv-robustness-paths.")
+    faults = []
+    try:
+        for count in (FEW_LONG_PATHS, MANY_LONG_PATHS):
+            subprocess.run([sys.executable, generator, "long-paths", str(count), "--output",
+                            os.path.join(folder, f"paths-{count}.json")], check=True)
+        report_args = ["--format", report_format, "--jobs", "1"]
+
+        def run(design, limit, output):
+            limits = {resource.RLIMIT_AS: limit} if limit else {}
+            return subprocess.run([HOST, design, *report_args, "--output", output], cwd=folder,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                                  preexec_fn=preexec(limits, []))
+        few = f"paths-{FEW_LONG_PATHS}.json"
+        low, high = 1 << 20, 1 << 32
+        while high - low > 1 << 18:
+            middle = (low + high) // 2
+            if run(few, middle, "few.out").returncode == 0:
+                high = middle
+            else:
+                low = middle
+        many = f"paths-{MANY_LONG_PATHS}.json"
+        unbounded = run(many, None, "expected.out")
+        if unbounded.returncode != 0:
+            faults.append(f"no report without a limit: status {unbounded.returncode}")
+            return faults, ""
+        limit = high + LONG_PATH_ROOM
+        bounded = run(many, limit, "many.out")
+        message = bounded.stderr.decode("utf-8", "replace")
+        if bounded.returncode != 0:
+            faults.append(f"{MANY_LONG_PATHS} paths under {limit >> 20} MiB: status "
+                          f"{bounded.returncode}, {message[:200]!r}")
+        elif not filecmp.cmp(os.path.join(folder, "many.out"),
+                             os.path.join(folder, "expected.out"), shallow=False):
+            faults.append(f"{MANY_LONG_PATHS} paths under {limit >> 20} MiB: another report")
+        return faults, (f"{FEW_LONG_PATHS} paths of 1 MiB run in {high >> 20} MiB, "
+                        f"{MANY_LONG_PATHS} given {limit >> 20} MiB")
+    finally:
+        shutil.rmtree(folder)
+
+
 
 def main():
     global HOST, NO_UNNAMED_FILES
@@ -1310,6 +1386,14 @@ def main():
                 if stage not in seen:
                     print(f"FAIL memory.address_space_sweep: no limit ran out while {stage}")
                     failed += 1
+            for report_format in LONG_PATH_FORMATS:
+                ran += 1
+                faults, note = long_paths_bounded(report_format)
+                print(f"{'FAIL' if faults else 'ok  '} memory.long_paths_are_not_kept_whole, "
+                      f"--format {report_format} ({note})")
+                for fault in faults:
+                    print(f"       {fault}")
+                failed += bool(faults)
             continue
         cases = [case for case in CASES if case.group == group]
         if not cases:

@@ -49,7 +49,7 @@ mode_t current_umask()
 {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    REPORT_DESTINATION file(path, nullptr, temporary);
+    REPORT_DESTINATION file(path, {}, temporary);
     pe_kv_host::REPORT_OUTPUT& output = file.output();
     output.write("half a report");
     output.flush();
@@ -76,7 +76,7 @@ protected:
 
 TEST_P(AtomicOutputFile, ANewFileAppearsWholeOnlyWhenCommitted)
 {
-    REPORT_DESTINATION file(m_path.string(), nullptr, GetParam());
+    REPORT_DESTINATION file(m_path.string(), {}, GetParam());
     ASSERT_TRUE(file.is_file());
     EXPECT_THAT(names(), testing::IsEmpty()) << "nothing is named before the report starts";
     pe_kv_host::REPORT_OUTPUT& output = file.output();
@@ -104,7 +104,7 @@ TEST_P(AtomicOutputFile, AReplacedFileKeepsItsModeAndOwner)
         ASSERT_EQ(chown(m_path.c_str(), 4321, 8765), 0);
     }
     const struct stat before = status_of(m_path);
-    REPORT_DESTINATION file(m_path.string(), nullptr, GetParam());
+    REPORT_DESTINATION file(m_path.string(), {}, GetParam());
     ASSERT_TRUE(file.is_file());
     file.output().write("the new report\n");
     file.commit();
@@ -123,7 +123,7 @@ TEST_P(AtomicOutputFile, AFileGivenUpLeavesTheOldOneAndNothingElse)
     const struct stat before = status_of(m_path);
     for (const bool opened : {false, true}) {
         SCOPED_TRACE(opened ? "written, not committed" : "never opened");
-        REPORT_DESTINATION file(m_path.string(), nullptr, GetParam());
+        REPORT_DESTINATION file(m_path.string(), {}, GetParam());
         if (opened) {
             pe_kv_host::REPORT_OUTPUT& output = file.output();
             for (int line = 0; line < 100000; ++line) {
@@ -172,7 +172,7 @@ TEST_P(AtomicOutputFile, ANameAtTheFileSystemsLimitGetsATemporaryNameThatFits)
         SCOPED_TRACE(name.size());
         const fs::path path = m_folder / name;
         write_text(path, "the old report\n");
-        REPORT_DESTINATION file(path.string(), nullptr, GetParam());
+        REPORT_DESTINATION file(path.string(), {}, GetParam());
         pe_kv_host::REPORT_OUTPUT& output = file.output();
         output.write("the new report\n");
         output.flush();
@@ -205,7 +205,7 @@ TEST_P(AtomicOutputFile, AFolderThatCannotTakeAFileFailsAtOnce)
         SCOPED_TRACE(bad.m_path);
         const std::string path = (m_folder / bad.m_path).string();
         try {
-            REPORT_DESTINATION file(path, nullptr, GetParam());
+            REPORT_DESTINATION file(path, {}, GetParam());
             ADD_FAILURE() << "made a file";
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::make_error_code(bad.m_error));

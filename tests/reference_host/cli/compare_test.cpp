@@ -425,6 +425,67 @@ TEST_F(CompareTest, WritesEveryFormatToItsOutput)
     EXPECT_THAT(html, HasSubstr("<svg id=\"level-chart\""));
 }
 
+// A comparison never replaces a report that it reads, however the output
+// names it: the reports are left as they were, and nothing is written.
+TEST_F(CompareTest, RefusesAnOutputThatIsOneOfItsReports)
+{
+    const fs::path folder = s_folder->path() / "own-output";
+    fs::create_directories(folder);
+    const std::string old_text = read_text(base_path());
+    const std::string new_text = [&] {
+        json report = *s_base;
+        busiest(report)["power"][0]["after"] = 1.0;
+        return report.dump();
+    }();
+    const fs::path old_report = folder / "old.json";
+    const fs::path new_report = folder / "new.json";
+    struct OUTPUT
+    {
+        const char* m_name;
+        std::string m_output;
+    };
+    const std::vector<OUTPUT> outputs = {
+        {"old_by_name", old_report.string()},
+        {"new_by_name", new_report.string()},
+        {"old_by_another_path", (folder / "." / "old.json").string()},
+        {"new_through_a_link", (folder / "alias.json").string()},
+        {"old_through_a_hard_link", (folder / "same.json").string()},
+    };
+    for (const OUTPUT& output : outputs) {
+        SCOPED_TRACE(output.m_name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write_text(old_report, old_text);
+        write_text(new_report, new_text);
+        fs::create_symlink("new.json", folder / "alias.json");
+        fs::create_hard_link(old_report, folder / "same.json");
+        const RUN result = run({"compare", old_report.string(), new_report.string(), "--format",
+                                "json", "--output", output.m_output});
+        EXPECT_EQ(result.m_status, 2);
+        EXPECT_THAT(result.m_stderr,
+                    HasSubstr("is a report that compare reads, which the comparison would "
+                              "overwrite"));
+        EXPECT_EQ(result.m_stdout, "");
+        EXPECT_EQ(read_text(old_report), old_text);
+        EXPECT_EQ(read_text(new_report), new_text);
+    }
+    // The standard output appended to a report compared.
+    const fs::path err = folder / "run.stderr";
+    const std::string command = quoted(PE_KV_HOST_EXECUTABLE) + " compare " +
+                                quoted(old_report.string()) + " " + quoted(new_report.string()) +
+                                " >>" + quoted(new_report.string()) + " 2>" + quoted(err.string());
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_THAT(read_text(err), HasSubstr("error: the standard output is a report that compare "
+                                          "reads"));
+    EXPECT_EQ(read_text(new_report), new_text);
+    // Another file beside them is written as ever.
+    const RUN beside = run({"compare", old_report.string(), new_report.string(), "--output",
+                            (folder / "comparison.txt").string()});
+    EXPECT_EQ(beside.m_status, 1) << beside.m_stderr;
+    EXPECT_THAT(read_text(folder / "comparison.txt"), HasSubstr("changed"));
+}
+
 // What an element of the example reads of its block's defaults and its own
 // fields: every field of the example's elements stands in one or the other.
 json element_fields(const json& block, std::size_t index)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -69,6 +70,66 @@ TEST(JsonWriter, WritesNumbersShortestAndNonFiniteAsNull)
     const nlohmann::json read = nlohmann::json::parse(json);
     EXPECT_EQ(read[0].get<float>(), 0.1F) << "reads back to the same float";
     EXPECT_EQ(read[1].get<double>(), 0.1);
+}
+
+// A writer keeps the texts of the numbers it wrote last: a number written
+// again, after many others that share its slots, is written as a writer that
+// never saw it writes it, and reads back to itself.
+template <class NUMBER>
+void check_numbers_written_again()
+{
+    std::vector<NUMBER> numbers = {NUMBER(0),
+                                   -NUMBER(0),
+                                   NUMBER(1),
+                                   NUMBER(0.1),
+                                   NUMBER(1289.0625),
+                                   std::numeric_limits<NUMBER>::max(),
+                                   std::numeric_limits<NUMBER>::lowest(),
+                                   std::numeric_limits<NUMBER>::min(),
+                                   std::numeric_limits<NUMBER>::denorm_min(),
+                                   std::numeric_limits<NUMBER>::epsilon()};
+    // Enough numbers, near each other and far apart, to fill every slot
+    // many times over.
+    for (int step = 1; step < 200; ++step) {
+        numbers.push_back(NUMBER(1.3767111111111112) * NUMBER(step) / NUMBER(7));
+        numbers.push_back(std::nextafter(NUMBER(1), NUMBER(2 + step)) * NUMBER(step));
+    }
+    // Each as a writer that never saw it writes it.
+    std::vector<std::string> alone;
+    for (const NUMBER number : numbers) {
+        alone.push_back(written(0, [&](JSON_WRITER& writer) { writer.value(number); }));
+    }
+    // Every number three times, in three orders, each after the first.
+    std::vector<std::size_t> order;
+    for (std::size_t round = 0; round < 3; ++round) {
+        for (std::size_t index = 0; index < numbers.size(); ++index) {
+            order.push_back(index * (2 * round + 1) % numbers.size());
+            order.push_back(0);
+        }
+    }
+    const std::string json = written(0, [&](JSON_WRITER& writer) {
+        writer.begin_array();
+        for (const std::size_t index : order) {
+            writer.value(numbers[index]);
+        }
+        writer.end_array();
+    });
+    std::string expected = "[";
+    for (const std::size_t index : order) {
+        expected += (expected.size() == 1 ? "" : ",") + alone[index];
+    }
+    EXPECT_EQ(json, expected + "]");
+    // And each text reads back to its number (-0 reads back as 0).
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        SCOPED_TRACE(alone[index]);
+        EXPECT_EQ(nlohmann::json::parse(alone[index]).get<NUMBER>(), numbers[index]);
+    }
+}
+
+TEST(JsonWriter, WritesANumberWrittenBeforeAsIfForTheFirstTime)
+{
+    check_numbers_written_again<double>();
+    check_numbers_written_again<float>();
 }
 
 TEST(JsonWriter, PutsEachValueDownToTheLineDepthOnALineOfItsOwn)

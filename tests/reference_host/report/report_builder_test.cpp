@@ -3,6 +3,7 @@
 #include "reference_host/report/report_builder.h"
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -193,9 +194,9 @@ TEST(ReportBuilderHighest, KeepsTheHighestBlocksAndElementsAndSumsTheOthers)
     const std::vector<BLOCK_TOTAL>& blocks = model.highest_blocks();
     ASSERT_EQ(blocks.size(), 3U);
     // Of two blocks of the same power, the earlier first.
-    EXPECT_EQ(blocks[0].m_instance, "top/2");
-    EXPECT_EQ(blocks[1].m_instance, "top/5");
-    EXPECT_EQ(blocks[2].m_instance, "top/7");
+    EXPECT_EQ(blocks[0].m_instance.text(), "top/2");
+    EXPECT_EQ(blocks[1].m_instance.text(), "top/5");
+    EXPECT_EQ(blocks[2].m_instance.text(), "top/7");
     EXPECT_EQ(blocks[2].m_elements, 1U);
     EXPECT_EQ(model.other_blocks().m_blocks, 7U);
     EXPECT_EQ(model.other_blocks().m_elements, 7U);
@@ -208,7 +209,7 @@ TEST(ReportBuilderHighest, KeepsTheHighestBlocksAndElementsAndSumsTheOthers)
     EXPECT_EQ(elements[1].m_id, 6);
     EXPECT_EQ(elements[9].m_id, 2);
     EXPECT_EQ(elements[0].m_block, "top/2");
-    EXPECT_EQ(elements[0].m_path, "top/2");
+    EXPECT_EQ(elements[0].m_path.text(), "top/2");
 }
 
 TEST(ReportBuilderHighest, ListsAtMostTheListedElements)
@@ -296,7 +297,7 @@ TEST(ReportBuilderSink, HandsOverEachCompleteBlockAndKeepsNoRecord)
               (std::vector<std::pair<std::string, std::size_t>>{{"top/a", 2}, {"top/b", 1}}));
     EXPECT_TRUE(model.blocks().empty());
     EXPECT_EQ(model.element_count(), 3U);
-    EXPECT_EQ(model.highest_blocks().at(0).m_instance, "top/a");
+    EXPECT_EQ(model.highest_blocks().at(0).m_instance.text(), "top/a");
     expect_total(model.total(), 1.0, 2.0, 1, 0);
 }
 
@@ -410,7 +411,7 @@ TEST(ReportBuilderSums, OfEachHierarchyLevelDownToTheDepthAndEachPattern)
     };
     for (std::size_t level = 0; level < levels.size(); ++level) {
         SCOPED_TRACE(expected[level].m_path);
-        EXPECT_EQ(levels[level].m_path, expected[level].m_path);
+        EXPECT_EQ(levels[level].m_path.text(), expected[level].m_path);
         EXPECT_EQ(levels[level].m_parent, expected[level].m_parent);
         EXPECT_EQ(levels[level].m_elements, expected[level].m_elements);
         EXPECT_DOUBLE_EQ(levels[level].m_power.m_after, expected[level].m_after);
@@ -423,6 +424,53 @@ TEST(ReportBuilderSums, OfEachHierarchyLevelDownToTheDepthAndEachPattern)
     EXPECT_DOUBLE_EQ(model.selection_totals()[0].m_power.m_after, 3.0);
     EXPECT_EQ(model.selection_totals()[1].m_elements, 2U);
     EXPECT_EQ(model.selected_total().m_elements, 3U);
+}
+
+// A level too long to hold in memory is told apart from another and ordered
+// by every byte of its path, as a short one is: these differ in their last
+// byte only, beyond the pieces in which texts set aside are compared.
+TEST(ReportBuilderSums, OfLongHierarchyLevelsByTheirWholePath)
+{
+    const std::string stem = "top/" + std::string(100 * 1024, 'i');
+    REPORT_OPTIONS options;
+    options.m_depth = 3;
+    REPORT_BUILDER builder(options);
+    const struct
+    {
+        std::string m_block;
+        double m_after;
+    } blocks[] = {{stem + "b/x", 1.0}, {stem + "a/x", 2.0}, {stem + "b/y", 2.0}, {stem + "a", 1.0}};
+    int id = 0;
+    for (const auto& block : blocks) {
+        builder.begin_block(block.m_block, ELEMENT_CLASS::ZEB, 1);
+        builder.add(record(++id, ELEMENT_STATUS::OK, {scaled(3030, 0.5, block.m_after)}));
+    }
+    const REPORT_MODEL model = builder.finish();
+    const std::vector<HIERARCHY_NODE>& levels = model.hierarchy();
+    const struct
+    {
+        std::string m_path;
+        std::size_t m_parent;
+        std::size_t m_elements;
+        double m_after;
+    } expected[] = {
+        {"top", HIERARCHY_NODE::NO_PARENT, 4, 6.0},
+        // Of the same power, the lower path first.
+        {stem + "a", 0, 2, 3.0},
+        {stem + "a/x", 1, 1, 2.0},
+        {stem + "b", 0, 2, 3.0},
+        {stem + "b/y", 3, 1, 2.0},
+        {stem + "b/x", 3, 1, 1.0},
+    };
+    ASSERT_EQ(levels.size(), std::size(expected));
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(levels[level].m_path.text() == expected[level].m_path);
+        EXPECT_EQ(levels[level].m_path.held(), level == 0) << "only the short level held";
+        EXPECT_EQ(levels[level].m_parent, expected[level].m_parent);
+        EXPECT_EQ(levels[level].m_elements, expected[level].m_elements);
+        EXPECT_DOUBLE_EQ(levels[level].m_power.m_after, expected[level].m_after);
+    }
 }
 
 } // namespace

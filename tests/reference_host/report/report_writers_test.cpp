@@ -4,9 +4,11 @@
 #include "reference_host/report/report_format.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@
 #include "reference_host/report/report_builder.h"
 #include "reference_host/report/text_report.h"
 #include "tests/reference_host/report/report_test_support.h"
+#include "tests/support/temporary_folder.h"
 
 namespace pe_kv_host {
 namespace {
@@ -113,6 +116,69 @@ TEST(ReportWriters, WriteTheSameWhenFedBlockByBlockWithoutTheRecordsKept)
             const std::string whole = report(format, options);
             EXPECT_FALSE(whole.empty());
             EXPECT_EQ(streamed_report(format, options), whole);
+        }
+    }
+}
+
+// The design's long paths are set aside in a temporary file and read back
+// where a report shows them: every format writes the same as when they are
+// held in memory (where no temporary file can be made), whatever is cut of
+// them. The paths hold what a writer escapes, a character of several bytes
+// where the cut falls, and levels that differ in their last byte only.
+TEST(ReportWriters, WriteTheSameWhetherLongPathsAreSetAsideOrHeld)
+{
+    const std::string stem = "top/" + std::string(70 * 1024, 'i');
+    std::string blocks;
+    const std::string ends[] = {"a/\\u001b[2J<b>x</b>&\\\"q\\\"",
+                                "a/y",
+                                "b/\\u00e9\\u20ac" + std::string(56, 'e'),
+                                "b/z",
+                                "c",
+                                "d"};
+    for (const std::string& end : ends) {
+        blocks += blocks.empty() ? "" : ",";
+        blocks += fmt::format(R"({{"instance": "{}{}", "top_level_kind": 8809,
+            "top_level": {{"power": {{"3030": 0.5}}}}}})",
+                              stem, end);
+    }
+    const std::string text = fmt::format(
+        R"({{"format_version": 2, "units": {{"power": "mW"}}, "blocks": [{}]}})", blocks);
+    const DESIGN long_paths = parse_design(text, "design.json");
+    const auto model = [&](const REPORT_OPTIONS& options) {
+        return report_run(ENGINE_FLOW(ENGINE_FLOW::OPTIONS{true, nullptr}), long_paths,
+                          "design.json", options);
+    };
+    REPORT_OPTIONS deep;
+    deep.m_depth = 3;
+    deep.m_top = 1;
+    REPORT_OPTIONS everything;
+    everything.m_detail = true;
+    everything.m_instances = {"top/*/y"};
+    const pe_kv_test::TEMPORARY_FOLDER folder("pe_kv_report_writers_test");
+    for (const REPORT_OPTIONS& options : {REPORT_OPTIONS{}, deep, everything}) {
+        SCOPED_TRACE(testing::Message() << "depth " << options.m_depth << " top " << options.m_top);
+        const REPORT_MODEL set_aside = model(options);
+        ASSERT_GT(set_aside.hierarchy().size(), 1U);
+        EXPECT_FALSE(set_aside.hierarchy()[1].m_path.held());
+        ASSERT_FALSE(set_aside.highest_blocks().empty());
+        EXPECT_FALSE(set_aside.highest_blocks().front().m_instance.held());
+        ASSERT_FALSE(set_aside.highest_elements().empty());
+        EXPECT_FALSE(set_aside.highest_elements().front().m_path.held());
+        const char* const before = std::getenv("TMPDIR");
+        const std::string restore = before != nullptr ? before : "";
+        ASSERT_EQ(setenv("TMPDIR", (folder.path() / "missing").c_str(), 1), 0);
+        const REPORT_MODEL held = model(options);
+        if (before != nullptr) {
+            setenv("TMPDIR", restore.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        ASSERT_TRUE(held.hierarchy()[1].m_path.held());
+        for (const REPORT_FORMAT format : FORMATS) {
+            SCOPED_TRACE(static_cast<int>(format));
+            const std::string expected = written_report(held, format, options);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_TRUE(written_report(set_aside, format, options) == expected);
         }
     }
 }
