@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include "reference_host/report/unnamed_file.h"
@@ -17,6 +18,8 @@ constexpr std::size_t FIRST_MEMORY = std::size_t(1) << 16;
 
 // What a copy from a file reads at a time.
 constexpr std::size_t READ_BACK = std::size_t(1) << 16;
+// What a copy from a file sends in one call, well below the kernel's limit.
+constexpr std::size_t SEND_MOST = std::size_t(1) << 30;
 
 } // namespace
 
@@ -117,6 +120,38 @@ void REPORT_OUTPUT::flush()
     }
 }
 
+std::size_t REPORT_OUTPUT::send_from(int descriptor, std::size_t begin, std::size_t end)
+{
+    // In order after what is buffered, which goes first.
+    flush();
+    const int target = fileno(m_stream);
+    auto offset = static_cast<off_t>(begin);
+    while (static_cast<std::size_t>(offset) < end) {
+        const std::size_t size = std::min(end - static_cast<std::size_t>(offset), SEND_MOST);
+        errno = 0;
+        const ssize_t sent = sendfile(target, descriptor, &offset, size);
+        if (sent > 0) {
+            m_written += static_cast<std::size_t>(sent);
+            continue;
+        }
+        // Where the kernel cannot send between these two (a file opened to
+        // append, a target that takes no splice), the bytes are read and
+        // written as any others.
+        if (sent < 0 && (errno == EINVAL || errno == ENOSYS) &&
+            static_cast<std::size_t>(offset) == begin) {
+            return begin;
+        }
+        if (sent == 0) {
+            throw std::system_error(EIO, std::generic_category(),
+                                    "cannot read back a part of the report set aside");
+        }
+        if (errno != EINTR) {
+            fail_to_write();
+        }
+    }
+    return end;
+}
+
 void REPORT_OUTPUT::copy_to(REPORT_OUTPUT& output, std::size_t begin, std::size_t end)
 {
     if (m_stream == nullptr) {
@@ -125,6 +160,9 @@ void REPORT_OUTPUT::copy_to(REPORT_OUTPUT& output, std::size_t begin, std::size_
     }
     flush();
     const int descriptor = fileno(m_stream);
+    if (output.m_stream != nullptr) {
+        begin = output.send_from(descriptor, begin, end);
+    }
     while (begin < end) {
         const std::size_t size = std::min(end - begin, READ_BACK);
         char* const at = output.reserve(size);

@@ -149,6 +149,11 @@ private:
     void write_buffer();
     // Writes a large text out after what is buffered, without copying it.
     void write_through(std::string_view text);
+    // Sends the bytes from `begin` to `end` of the file open as `descriptor`
+    // to this output's stream, after what is buffered, within the kernel;
+    // returns where it stopped: `begin` when the two cannot be sent
+    // between, `end` once all are sent.
+    std::size_t send_from(int descriptor, std::size_t begin, std::size_t end);
 
     [[noreturn]] void fail_to_write() const;
 
