@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "reference_host/cli/atomic_output_file.h"
@@ -34,6 +36,14 @@ bool reaches(const OUTPUT_TARGET& target, const struct stat& file)
     return reached.st_dev == file.st_dev && reached.st_ino == file.st_ino;
 }
 
+// Whether `status` is that of the null device, which discards whatever it
+// is given: nothing written there can be seen, so a report that stops
+// halfway leaves nothing there either.
+bool is_null_device(const struct stat& status) noexcept
+{
+    return S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 && minor(status.st_rdev) == 3;
+}
+
 } // namespace
 
 REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
@@ -48,9 +58,13 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
     }
     using KIND = OUTPUT_TARGET::KIND;
     switch (target.m_kind) {
-    case KIND::STANDARD_OUTPUT:
+    case KIND::STANDARD_OUTPUT: {
         m_stream = stdout;
+        struct stat status
+        {};
+        m_discards = fstat(STDOUT_FILENO, &status) == 0 && is_null_device(status);
         break;
+    }
     case KIND::NEW_FILE:
         m_file = std::make_unique<ATOMIC_OUTPUT_FILE>(target.m_path, nullptr, temporary, m_name);
         break;
@@ -72,6 +86,7 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
             cannot_write(errno, m_name);
         }
         m_stream = m_direct.get();
+        m_discards = is_null_device(target.m_status);
         break;
     }
     }
@@ -90,7 +105,9 @@ REPORT_OUTPUT& REPORT_DESTINATION::output(STREAMING streaming)
     if (m_output) {
         return *m_output;
     }
-    if (!m_file && streaming == STREAMING::SET_ASIDE) {
+    // A report to the null device goes as it is written: setting it aside
+    // would cost its whole size in a temporary file, for nothing.
+    if (!m_file && streaming == STREAMING::SET_ASIDE && !m_discards) {
         return m_aside.output();
     }
     return m_output.emplace(m_file ? m_file->open() : m_stream);

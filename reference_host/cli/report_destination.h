@@ -23,7 +23,7 @@ class ATOMIC_OUTPUT_FILE;
 // - the standard output, a device or a FIFO is written as it stands, with
 //   a report that goes out as it is written set aside in a temporary file
 //   and copied out only once complete, so that a run that stops writes
-//   nothing there;
+//   nothing there (but to the null device, where nothing written is seen);
 // - a regular file is replaced whole, keeping its mode and owner, only once
 //   the report is complete (ATOMIC_OUTPUT_FILE); a new file appears whole.
 // What the path names, its links followed, is found by
@@ -88,6 +88,8 @@ private:
     OWNED_FILE m_direct{nullptr, &std::fclose};
     // The standard output, or m_direct's stream.
     std::FILE* m_stream = nullptr;
+    // Whether that stream is the null device's, where nothing is set aside.
+    bool m_discards = false;
     std::optional<REPORT_OUTPUT> m_output;
     REPORT_SPOOL m_aside;
 };

@@ -19,7 +19,7 @@ public:
 
     void total(const char* section, const TOTAL_CHANGE& total)
     {
-        texts({section, total.m_name, "", "", "", ""});
+        texts({section, total.m_name.text(), "", "", "", ""});
         flag(total.m_differs);
         texts({"", ""});
         numbers({total.m_old_before, total.m_new_before, total.m_old_after, total.m_new_after,

@@ -57,6 +57,7 @@ std::string change_chart(const char* id, const char* label, const std::vector<TO
                     id, label, CHART_WIDTH, height, CHART_WIDTH, height);
     for (std::size_t at = 0; at < bars.size(); ++at) {
         const TOTAL_CHANGE& total = *bars[at];
+        const std::string name = total.m_name.text();
         const double change = total.change();
         const double length = largest > 0.0 ? half * (std::fabs(change) / largest) : 0.0;
         const double y = BAR_HEIGHT * static_cast<double>(at);
@@ -66,9 +67,9 @@ std::string change_chart(const char* id, const char* label, const std::vector<TO
             "<text x=\"{}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>"
             "<rect class=\"{}\" x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\">"
             "<title>{}: {}</title></rect></g>\n",
-            html_text(total.m_name), exact_number(change), LABEL_WIDTH - 6.0, y + 13.0,
-            html_text(total.m_name, 32, CUT::START), change < 0.0 ? "down" : "up", x, y + 2.0,
-            length, BAR_HEIGHT - 4.0, html_text(total.m_name), html_text(numbers.change(change)));
+            html_text(name), exact_number(change), LABEL_WIDTH - 6.0, y + 13.0,
+            html_text(name, 32, CUT::START), change < 0.0 ? "down" : "up", x, y + 2.0, length,
+            BAR_HEIGHT - 4.0, html_text(name), html_text(numbers.change(change)));
     }
     const double axis_y = BAR_HEIGHT * static_cast<double>(bars.size());
     svg +=
@@ -98,7 +99,7 @@ void write_table(REPORT_OUTPUT& output, const char* id, const char* heading, con
         output.print(
             "<tr data-change=\"{}\"><td>{}</td><td>{}</td><td>{}</td><td>{}</td><td>{}</td>"
             "<td>{}</td></tr>\n",
-            exact_number(total.change()), html_text(total.m_name),
+            exact_number(total.change()), html_text(total.m_name.text()),
             html_text(numbers.power(total.m_old_after)),
             html_text(numbers.power(total.m_new_after)), html_text(numbers.change(total.change())),
             html_text(numbers.power(total.m_old_before)),

@@ -30,7 +30,7 @@ void write_total(JSON_WRITER& json, const TOTAL_CHANGE& total)
 {
     json.begin_object();
     json.literal_key("name");
-    json.value(total.m_name);
+    json.value(total.m_name.text());
     json.literal_key("differs");
     json.value(total.m_differs);
     json.literal_key("old_before");

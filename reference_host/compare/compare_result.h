@@ -10,6 +10,7 @@
 #include "reference_host/compare/compared_element.h"
 #include "reference_host/compare/tolerance.h"
 #include "reference_host/design/design_units.h"
+#include "reference_host/report/kept_text.h"
 
 namespace pe_kv_host {
 
@@ -18,7 +19,8 @@ namespace pe_kv_host {
 // scaling.
 struct TOTAL_CHANGE
 {
-    std::string m_name;
+    // A level's path, which may be long, is read back where it is shown.
+    KEPT_TEXT m_name;
     double m_old_before = 0.0;
     double m_old_after = 0.0;
     double m_new_before = 0.0;

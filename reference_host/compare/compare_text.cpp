@@ -71,7 +71,7 @@ void write_totals(REPORT_OUTPUT& output, const char* title, const char* name_hea
             continue;
         }
         ++shown;
-        table.add_row({shown_text(total.m_name, SHOWN_NAME_LIMIT, CUT::START),
+        table.add_row({shown_text(total.m_name.text(), SHOWN_NAME_LIMIT, CUT::START),
                        numbers.power(total.m_old_after), numbers.power(total.m_new_after),
                        numbers.change(total.change()),
                        relative_change(total.m_old_after, total.m_new_after),

@@ -117,7 +117,7 @@ bool REPORT_COMPARISON::BY_CHANGE::operator()(const TOTAL_CHANGE& a, const TOTAL
     if (a_change != b_change) {
         return a_change > b_change;
     }
-    return a.m_name < b.m_name;
+    return a.m_name.compare(b.m_name) < 0;
 }
 
 REPORT_COMPARISON::REPORT_COMPARISON(COMPARE_OPTIONS options, double new_scale)
@@ -253,9 +253,10 @@ COMPARE_RESULT REPORT_COMPARISON::run(REPORT_READER& old_report, REPORT_READER& 
     for (auto& [name, total] : m_classes) {
         m_result.m_classes.push_back(std::move(total));
     }
-    for (auto& [name, total] : m_levels) {
-        m_result.m_levels.push_back(std::move(total));
-    }
+    m_result.m_levels.assign(std::make_move_iterator(m_levels.begin()),
+                             std::make_move_iterator(m_levels.end()));
+    m_levels.clear();
+    m_level_at.clear();
     finish_totals(m_result.m_rails);
     finish_totals(m_result.m_classes);
     finish_totals(m_result.m_levels);
@@ -306,13 +307,22 @@ void REPORT_COMPARISON::totals_only(const REPORT_READER& old_report,
             }
             continue;
         }
-        for (auto [from, to] : {std::pair(&m_classes, &classes), std::pair(&m_levels, &levels)}) {
-            for (const auto& [name, total] : *from) {
-                TOTAL_CHANGE& sum = (*to)[name];
-                sum.m_name = name;
-                add_sum(sum, is_new, is_new ? total.m_new_before : total.m_old_before,
-                        is_new ? total.m_new_after : total.m_old_after);
-            }
+        // A copy: clang 14 refuses a structured binding captured in C++17.
+        const bool new_side = is_new;
+        const auto add_report_sum = [&](TOTAL_CHANGE& sum, const TOTAL_CHANGE& total) {
+            add_sum(sum, new_side, new_side ? total.m_new_before : total.m_old_before,
+                    new_side ? total.m_new_after : total.m_old_after);
+        };
+        for (const auto& [name, total] : m_classes) {
+            TOTAL_CHANGE& sum = classes[name];
+            sum.m_name = name;
+            add_report_sum(sum, total);
+        }
+        for (const TOTAL_CHANGE& total : m_levels) {
+            const std::string name = total.m_name.text();
+            TOTAL_CHANGE& sum = levels[name];
+            sum.m_name = name;
+            add_report_sum(sum, total);
         }
     }
     // A summary lists every class, a report those it has elements of: a sum
@@ -346,6 +356,19 @@ void REPORT_COMPARISON::finish_totals(std::vector<TOTAL_CHANGE>& totals) const
     std::sort(totals.begin(), totals.end(), BY_CHANGE());
 }
 
+TOTAL_CHANGE& REPORT_COMPARISON::level(std::string_view path)
+{
+    const std::size_t hash = std::hash<std::string_view>()(path);
+    const auto [first, last] = m_level_at.equal_range(hash);
+    for (auto candidate = first; candidate != last; ++candidate) {
+        if (m_levels[candidate->second].m_name.equals(path)) {
+            return m_levels[candidate->second];
+        }
+    }
+    m_level_at.emplace(hash, m_levels.size());
+    return m_levels.emplace_back(TOTAL_CHANGE{m_long_texts->keep(path)});
+}
+
 void REPORT_COMPARISON::add_to_sums(const COMPARED_ELEMENT& element, bool is_new,
                                     TOTAL_CHANGE& block)
 {
@@ -357,12 +380,7 @@ void REPORT_COMPARISON::add_to_sums(const COMPARED_ELEMENT& element, bool is_new
     for (std::size_t end = 0, depth = 0;
          depth < static_cast<std::size_t>(m_options.m_depth) && end < path.size(); ++depth) {
         end = std::min(path.find('/', end + (depth == 0 ? 0 : 1)), path.size());
-        const std::string level = path.substr(0, end);
-        TOTAL_CHANGE& total = m_levels[level];
-        if (total.m_name.empty()) {
-            total.m_name = level;
-        }
-        levels.push_back(&total);
+        levels.push_back(&level(std::string_view(path).substr(0, end)));
     }
     for (TOTAL_CHANGE* total : levels) {
         count(*total, is_new);

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reference_host/compare/compare_result.h"
 #include "reference_host/compare/report_reader.h"
 #include "reference_host/compare/top_list.h"
 #include "reference_host/report/instance_selection.h"
+#include "reference_host/report/long_texts.h"
 
 namespace pe_kv_host {
 
@@ -79,6 +83,7 @@ private:
     // Adds the element to the sums of its rails, class and levels, and to
     // `block`; `is_new` says which side.
     void add_to_sums(const COMPARED_ELEMENT& element, bool is_new, TOTAL_CHANGE& block);
+    TOTAL_CHANGE& level(std::string_view path);
     void count_block_change(TOTAL_CHANGE block);
     void count_element_change(ELEMENT_CHANGE change);
     void finish_totals(std::vector<TOTAL_CHANGE>& totals) const;
@@ -92,7 +97,12 @@ private:
     std::size_t m_order = 0;
     std::map<std::int32_t, TOTAL_CHANGE> m_rails;
     std::map<std::string, TOTAL_CHANGE> m_classes;
-    std::map<std::string, TOTAL_CHANGE> m_levels;
+    // The levels in the order first met (where a sum of each level of a
+    // path stays while the next are found), by a hash of their path, each
+    // told apart by the path itself, kept once and set aside when long.
+    std::deque<TOTAL_CHANGE> m_levels;
+    std::unordered_multimap<std::size_t, std::size_t> m_level_at;
+    std::shared_ptr<LONG_TEXTS> m_long_texts = std::make_shared<LONG_TEXTS>();
     TOP_LIST<TOTAL_CHANGE, BY_CHANGE> m_blocks;
     TOP_LIST<ELEMENT_CHANGE, BY_MAGNITUDE> m_elements;
     // The blocks of each report that wait for their match, by name.

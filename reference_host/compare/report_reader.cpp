@@ -300,7 +300,9 @@ std::optional<COMPARED_BLOCK> REPORT_READER::read_next_block()
                 m_totals.push_back(read_total(*value));
             } else if (COMPARED_SUM sum =
                            read_sum(*value, m_in_array == ARRAY::CLASSES ? "class" : "path");
-                       sum.m_named) {
+                       // Only a summary's sums are compared; a report's, after its
+                       // elements, are read but not kept: a level's path may be long.
+                       sum.m_named && !m_had_elements) {
                 (m_in_array == ARRAY::CLASSES ? m_class_sums : m_level_sums)
                     .push_back(std::move(sum));
             }

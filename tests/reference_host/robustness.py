@@ -877,6 +877,11 @@ CASES = [
          left={"a": LINK("b"), "b": LINK("a")}),
     CASE("null_device_stays_a_device", "output", ["--output", "null"], setup=make_null,
          left={"null": CHARACTER_DEVICE}),
+    # What the null device is given cannot be seen, so nothing is set aside
+    # for it: no temporary folder is needed, where a pipe needs one.
+    CASE("null_device_takes_the_report_as_it_goes", "output",
+         ["--output", "null", "--format", "json"], setup=make_null,
+         env={"TMPDIR": "{folder}/no-such-folder"}, left={"null": CHARACTER_DEVICE}),
     CASE("full_device_stays_a_device", "output", ["--output", "full"], status=1,
          setup=make_full, message=r"^pe-kv-host: error: cannot write the report: No space left",
          left={"full": CHARACTER_DEVICE}),
@@ -1297,6 +1302,8 @@ def memory_sweep(jobs):
 # The formats whose memory the design's long paths must not grow: each shows
 # every level's path, a path per element, or a listing of the highest ones.
 LONG_PATH_FORMATS = ("json", "html", "text", "csv", "summary")
+# The formats of a comparison of such a design's reports.
+COMPARED_FORMATS = ("text", "json")
 # The paths of the bounded run, each 1 MiB long: a few, more than the
 # reports list one by one (--top, 10), and many more.
 FEW_LONG_PATHS, MANY_LONG_PATHS = 12, 48
@@ -1305,12 +1312,14 @@ FEW_LONG_PATHS, MANY_LONG_PATHS = 12, 48
 LONG_PATH_ROOM = 16 << 20
 
 
-def long_paths_bounded(report_format):
+def long_paths_bounded(report_format, compared=False):
     """The least address space in which a design of FEW_LONG_PATHS long paths
     runs must let one of MANY_LONG_PATHS run too, with LONG_PATH_ROOM more:
     the paths that a run keeps past their blocks (hierarchy levels, the
     highest blocks and elements) must not stay whole in memory. The report
-    must be the one that a run without a limit writes."""
+    must be the one that a run without a limit writes. `compared`: the same
+    for `compare` of the design's JSON report with itself, whose levels are
+    the paths again."""
     generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                              "gen-hostile")
     folder = tempfile.mkdtemp(prefix="pe-kv-robustness-paths.")
@@ -1320,15 +1329,26 @@ def long_paths_bounded(report_format):
             subprocess.run([sys.executable, generator, "long-paths", str(count), "--output",
                             os.path.join(folder, f"paths-{count}.json")], check=True)
         report_args = ["--format", report_format, "--jobs", "1"]
+        if compared:
+            for count in (FEW_LONG_PATHS, MANY_LONG_PATHS):
+                subprocess.run([HOST, f"paths-{count}.json", "--format", "json", "--output",
+                                f"paths-{count}.report.json"], cwd=folder, check=True,
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
 
         def run(design, limit, output):
             limits = {resource.RLIMIT_AS: limit} if limit else {}
-            return subprocess.run([HOST, design, *report_args, "--output", output], cwd=folder,
+            if compared:
+                report = design.replace(".json", ".report.json")
+                command = [HOST, "compare", report, report, "--format", report_format]
+            else:
+                command = [HOST, design, *report_args]
+            return subprocess.run([*command, "--output", output], cwd=folder,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
                                   preexec_fn=preexec(limits, []))
         few = f"paths-{FEW_LONG_PATHS}.json"
-        low, high = 1 << 20, 1 << 32
-        while high - low > 1 << 18:
+        # To a MiB, well within the room: each run reads 12 MiB.
+        low, high = 16 << 20, 1 << 30
+        while high - low > 1 << 20:
             middle = (low + high) // 2
             if run(few, middle, "few.out").returncode == 0:
                 high = middle
@@ -1386,11 +1406,12 @@ def main():
                 if stage not in seen:
                     print(f"FAIL memory.address_space_sweep: no limit ran out while {stage}")
                     failed += 1
-            for report_format in LONG_PATH_FORMATS:
+            for compared, report_format in ([(False, name) for name in LONG_PATH_FORMATS] +
+                                            [(True, name) for name in COMPARED_FORMATS]):
                 ran += 1
-                faults, note = long_paths_bounded(report_format)
+                faults, note = long_paths_bounded(report_format, compared)
                 print(f"{'FAIL' if faults else 'ok  '} memory.long_paths_are_not_kept_whole, "
-                      f"--format {report_format} ({note})")
+                      f"{'compare ' if compared else ''}--format {report_format} ({note})")
                 for fault in faults:
                     print(f"       {fault}")
                 failed += bool(faults)

@@ -425,6 +425,57 @@ TEST_F(CompareTest, WritesEveryFormatToItsOutput)
     EXPECT_THAT(html, HasSubstr("<svg id=\"level-chart\""));
 }
 
+// Levels of long paths are set aside in a temporary file and read back where
+// a comparison shows them: every format writes the same as when they are
+// held in memory (where no temporary file can be made), and the JSON names
+// each level by its whole path. The paths differ in their last byte only.
+TEST_F(CompareTest, WritesTheSameWhetherLongLevelsAreSetAsideOrHeld)
+{
+    const std::string stem = "top/" + std::string(70 * 1024, 'i');
+    const auto report_of = [&](const std::string& name, double last_power) {
+        json design = {{"format_version", 1}, {"blocks", json::array()}};
+        const double powers[] = {1.0, 2.0, last_power};
+        for (const char end : {'a', 'b', 'c'}) {
+            design["blocks"].push_back(
+                {{"instance", stem + end + "/x"},
+                 {"top_level_kind", 8809},
+                 {"top_level", {{"power", {{"3030", powers[end - 'a']}}}}}});
+        }
+        const std::string design_path = write_report(name + ".design.json", design.dump());
+        const fs::path report = s_folder->path() / (name + ".json");
+        EXPECT_EQ(run({design_path, "--format", "json", "--output", report.string()}).m_status, 0);
+        return report.string();
+    };
+    const std::string old_report = report_of("long-old", 3.0);
+    const std::string new_report = report_of("long-new", 5.0);
+    const char* const before = std::getenv("TMPDIR");
+    const std::string restore = before != nullptr ? before : "";
+    for (const char* format : {"text", "json", "csv", "html"}) {
+        SCOPED_TRACE(format);
+        const RUN set_aside = run({"compare", old_report, new_report, "--format", format});
+        ASSERT_EQ(setenv("TMPDIR", (s_folder->path() / "missing").c_str(), 1), 0);
+        const RUN held = run({"compare", old_report, new_report, "--format", format});
+        if (before != nullptr) {
+            setenv("TMPDIR", restore.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        EXPECT_EQ(set_aside.m_status, 1) << set_aside.m_stderr;
+        EXPECT_EQ(held.m_status, 1) << held.m_stderr;
+        EXPECT_TRUE(set_aside.m_stdout == held.m_stdout);
+        if (std::string(format) == "json") {
+            const json comparison = json::parse(set_aside.m_stdout);
+            std::set<std::string> levels;
+            for (const json& level : comparison.at("levels")) {
+                levels.insert(level["name"].get<std::string>());
+            }
+            EXPECT_TRUE(levels ==
+                        (std::set<std::string>{"top", stem + "a", stem + "b", stem + "c"}))
+                << levels.size() << " levels";
+        }
+    }
+}
+
 // A comparison never replaces a report that it reads, however the output
 // names it: the reports are left as they were, and nothing is written.
 TEST_F(CompareTest, RefusesAnOutputThatIsOneOfItsReports)
