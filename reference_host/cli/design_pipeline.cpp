@@ -88,18 +88,18 @@ public:
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_chunks.clear();
-        m_taken.clear();
+        m_added.clear();
     }
 
-    // A chunk taken before, or a new one.
+    // A chunk added to the report before, or a new one.
     std::unique_ptr<CHUNK> next()
     {
         std::unique_ptr<CHUNK> chunk;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_taken.empty()) {
-                chunk = std::move(m_taken.back());
-                m_taken.pop_back();
+            if (!m_added.empty()) {
+                chunk = std::move(m_added.back());
+                m_added.pop_back();
             }
         }
         if (!chunk) {
@@ -117,14 +117,14 @@ public:
         return added;
     }
 
-    // The chunk is taken: kept as it is for next(), which the cut calls on
-    // one thread, so that what it holds goes on the thread that reads it
-    // next, and not on the one that takes chunks in turn.
-    void taken(CHUNK* chunk)
+    // The chunk is in the report: kept as it is for next(), so that what it
+    // still holds goes on the thread that reads its next blocks, not on the
+    // one that adds chunks to the report one after the other.
+    void added_to_report(CHUNK* chunk)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_chunks.find(chunk);
-        m_taken.push_back(std::move(found->second));
+        m_added.push_back(std::move(found->second));
         m_chunks.erase(found);
     }
 
@@ -132,7 +132,7 @@ private:
     const std::size_t m_text_memory_limit;
     std::mutex m_mutex;
     std::unordered_map<CHUNK*, std::unique_ptr<CHUNK>> m_chunks;
-    std::vector<std::unique_ptr<CHUNK>> m_taken;
+    std::vector<std::unique_ptr<CHUNK>> m_added;
 };
 
 // One run of the pipeline: what its stages share, and the steps of each.
@@ -377,7 +377,7 @@ void PIPELINE_RUN::add_to_report(CHUNK* chunk)
             }
         }
     });
-    m_in_flight.taken(chunk);
+    m_in_flight.added_to_report(chunk);
 }
 
 PIPELINE_RUN& running() noexcept

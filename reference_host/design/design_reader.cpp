@@ -133,8 +133,8 @@ void DESIGN_READER::read_head()
         // document is read, its blocks cut out and held.
         while (m_holding) {
             if (m_in_blocks) {
-                if (std::optional<JSON_VALUE> block = m_stream->next_element()) {
-                    hold(cut_block(*block));
+                if (std::optional<JSON_SPAN> block = m_stream->next_element_text()) {
+                    hold(cut_block(std::move(*block)));
                     continue;
                 }
                 m_in_blocks = false;
@@ -178,8 +178,8 @@ std::optional<BLOCK_TEXT> DESIGN_READER::cut_next_block()
     }
     while (!m_ended) {
         if (m_in_blocks) {
-            if (std::optional<JSON_VALUE> block = m_stream->next_element()) {
-                return cut_block(*block);
+            if (std::optional<JSON_SPAN> block = m_stream->next_element_text()) {
+                return cut_block(std::move(*block));
             }
             m_in_blocks = false;
         }
@@ -188,20 +188,14 @@ std::optional<BLOCK_TEXT> DESIGN_READER::cut_next_block()
     return std::nullopt;
 }
 
-BLOCK_TEXT DESIGN_READER::cut_block(JSON_VALUE value)
+BLOCK_TEXT DESIGN_READER::cut_block(JSON_SPAN text)
 {
     const std::size_t index = m_block_index++;
-    std::optional<std::string_view> text;
-    if (value.is_object()) {
-        text = value.object_text();
-        if (text) {
-            return BLOCK_TEXT{simdjson::padded_string(text->data(), text->size()),
-                              m_stream->element_location(text->data()), index};
-        }
+    if (text.m_text.size() != 0 && text.m_text.data()[0] == '{') {
+        return BLOCK_TEXT{std::move(text.m_text), text.m_location, index};
     }
-    // What is not an object, or not a whole one, fails as the read of a
-    // block says.
-    read_block(value, index);
+    // What is not an object fails as the read of a block says.
+    read_block(m_stream->read_element(std::move(text)), index);
     throw std::logic_error("a block read in place that its text could not be cut from");
 }
 
@@ -309,7 +303,7 @@ void DESIGN_READER::read_head_apart()
             const std::size_t field = DOCUMENT_FIELDS.claim(
                 member->m_key.m_name, given, member->m_value.path(), member->m_key.m_place);
             if (read_head_member(field, *member)) {
-                while (head.next_element()) {
+                while (head.next_element_text()) {
                 }
             }
         }

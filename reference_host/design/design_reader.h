@@ -75,7 +75,7 @@ public:
 
 private:
     std::optional<BLOCK_TEXT> cut_next_block();
-    BLOCK_TEXT cut_block(JSON_VALUE value);
+    BLOCK_TEXT cut_block(JSON_SPAN text);
     // Reads the document's members up to the blocks (true) or to its end.
     bool read_members();
     // Reads the document's member `field` but the blocks; true for the

@@ -3,22 +3,27 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "reference_host/json/json_window.h"
-
 namespace pe_kv_host {
 
 namespace {
+
+// A value in hand after an array member, or in an array, starts with a
+// member of the reader's own.
+bool starts_with_own_member(JSON_RESUME resume) noexcept
+{
+    return resume == JSON_RESUME::AFTER_MEMBER || resume == JSON_RESUME::BEFORE_ELEMENT;
+}
 
 using simdjson::SUCCESS;
 using simdjson::ondemand::json_type;
 
 // The walk recurses into every array and object: deeper than this, the
-// window is taken to end inside the unit, so that it grows until the first
-// pass, which passes over nesting without recursing, finds the unit whole.
-// Only a malformed unit that the whole rest of the input cannot close is
-// refused at this depth, which no design comes near. It stays below the
+// text is taken to end inside the unit, so that more of the input is read
+// until the text holds all of it. Only a malformed unit that the whole rest
+// of the input cannot close is refused at this depth, which no design comes
+// near. It stays below the
 // parser's own limit, which its checks in a debug build assert, with room
-// for the root, the streamed array and a window's opening brackets.
+// for the root, the streamed array and the opening brackets put in front.
 constexpr std::size_t NESTING_LIMIT = 1000;
 static_assert(NESTING_LIMIT + 8 < simdjson::DEFAULT_MAX_DEPTH, "the parser enters every level");
 
@@ -168,7 +173,7 @@ private:
             const std::string_view token = value.raw_json_token();
             std::string_view text;
             if (value.get_string().get(text) != SUCCESS) {
-                // A string that the window cuts short may end inside an escape.
+                // A string that the text cuts short may end inside an escape.
                 if (m_text.past_input(token.data() + token.size() - 1)) {
                     stop(OUTCOME::ENDS);
                 }
@@ -179,7 +184,7 @@ private:
         default: {
             const std::string_view token = scalar_token(value);
             if (!m_whole && m_text.past_input(token.data() + token.size())) {
-                // A number or literal that the window may cut short.
+                // A number or literal that the text may cut short.
                 stop(OUTCOME::ENDS);
             }
             const bool well_formed = type == json_type::number ? is_json_number(token)
@@ -224,6 +229,23 @@ private:
 };
 
 } // namespace
+
+const char* resume_prefix(JSON_RESUME resume) noexcept
+{
+    switch (resume) {
+    case JSON_RESUME::BEFORE_MEMBER:
+        return "{";
+    case JSON_RESUME::AFTER_MEMBER:
+        // The blank keeps the member's value from running on into the
+        // input's first byte.
+        return "{\"\":0 ";
+    case JSON_RESUME::BEFORE_ELEMENT:
+        return "{\"\":[";
+    case JSON_RESUME::DOCUMENT:
+        break;
+    }
+    return "";
+}
 
 JSON_UNIT_CHECK check_first_unit(simdjson::ondemand::document& document, const JSON_TEXT& text,
                                  JSON_RESUME resume, bool whole)

@@ -225,6 +225,30 @@ TEST_F(ReferenceHostCli, ASyntaxErrorThatLosesTheStructureEndsTheErrors)
               "structure unknown\n");
 }
 
+// A block that breaks off inside, its brackets still whole, is one error
+// where it breaks off, and the blocks after it are read on: its first
+// member's name missing, its colon missing, a value that a colon follows.
+TEST_F(ReferenceHostCli, ABlockMalformedInsideIsOneErrorAndTheBlocksAfterItAreRead)
+{
+    const RUN result = run({"-", "--max-errors", "0"},
+                           "{\"format_version\": 1, \"blocks\": [\n"
+                           "{\"instance\": \"a\", \"top_level_kind\": 8292},\n"
+                           "{ 0 \"instance\": \"b\", \"top_level_kind\": 8292},\n"
+                           "{\"instance\" \"c\", \"top_level_kind\": 8292},\n"
+                           "{\"instance\": \"d\": 1, \"top_level_kind\": 8292},\n"
+                           "{\"instance\": \"e\", \"top_level_kind\": \"x\"}]}");
+    EXPECT_EQ(result.m_status, 2);
+    EXPECT_EQ(result.m_stderr,
+              "pe-kv-host: error: <stdin>:3: malformed JSON at column 3: expected a member "
+              "name, a string, found '0'\n"
+              "pe-kv-host: error: <stdin>:4: malformed JSON at column 13: expected ':' after a "
+              "member name, found \"c\"\n"
+              "pe-kv-host: error: <stdin>:5: malformed JSON at column 17: expected ',' or '}' "
+              "after a member, found ':'\n"
+              "pe-kv-host: error: <stdin>:6: /blocks/4/top_level_kind: expected an integer from "
+              "-2147483648 to 2147483647, found a string\n");
+}
+
 TEST_F(ReferenceHostCli, AFileThatCannotBeReadIsBadInput)
 {
     const RUN missing = run({(m_folder / "none.json").string()});
