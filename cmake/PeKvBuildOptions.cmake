@@ -29,3 +29,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_EXE_LINKER_FLAGS MATCHES "-s
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -Wl,-rpath,${PE_KV_SANITIZER_RUNTIME_DIR}")
     string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-rpath,${PE_KV_SANITIZER_RUNTIME_DIR}")
 endif()
+
+# abidiff reads a library's interface from its debugging information: the
+# libraries whose interface tests/abi checks keep all of it even in the
+# builds that keep line tables only (the sanitizer presets).
+function(pe_kv_keep_interface_types target)
+    target_compile_options(${target} PRIVATE -g)
+endfunction()
