@@ -11,9 +11,11 @@ JSON_OBJECT_STREAM::JSON_OBJECT_STREAM(JSON_INPUT& input, std::string root, std:
     : m_splitter(input, std::move(root), window)
 {}
 
-JSON_VALUE JSON_OBJECT_STREAM::read(JSON_SPAN value, const JSON_PATH& path)
+JSON_VALUE JSON_OBJECT_STREAM::read(JSON_SPAN value, const JSON_PATH& path,
+                                    std::string_view follows)
 {
-    const std::size_t size = value.m_text.size();
+    const std::size_t value_size = value.m_text.size();
+    const std::size_t size = value_size + follows.size();
     // The buffer keeps its room from value to value.
     if (size + 2 + simdjson::SIMDJSON_PADDING > m_capacity) {
         m_capacity = 2 * (size + 2 + simdjson::SIMDJSON_PADDING);
@@ -21,7 +23,10 @@ JSON_VALUE JSON_OBJECT_STREAM::read(JSON_SPAN value, const JSON_PATH& path)
     }
     char* const bytes = m_bytes.get();
     bytes[0] = '[';
-    std::memcpy(bytes + 1, value.m_text.data(), size);
+    std::memcpy(bytes + 1, value.m_text.data(), value_size);
+    if (!follows.empty()) {
+        std::memcpy(bytes + 1 + value_size, follows.data(), follows.size());
+    }
     bytes[size + 1] = ']';
     std::memset(bytes + size + 2, 0, simdjson::SIMDJSON_PADDING);
     simdjson::ondemand::array array;
@@ -82,7 +87,7 @@ std::optional<JSON_SPAN> JSON_OBJECT_STREAM::next_element_text()
 JSON_VALUE JSON_OBJECT_STREAM::read_element(JSON_SPAN element)
 {
     m_splitter.value_read();
-    return read(std::move(element), m_element_path);
+    return read(std::move(element), m_element_path, m_splitter.follows());
 }
 
 std::optional<JSON_VALUE> JSON_OBJECT_STREAM::next_element()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <simdjson.h>
 
@@ -64,10 +65,10 @@ public:
     TEXT_LOCATION root_location() const noexcept { return m_splitter.root_location(); }
 
 private:
-    // Reads `value` as the one element of an array of its own, which the
-    // parser takes as it would in place; a scalar could not be a value of a
-    // document by itself.
-    JSON_VALUE read(JSON_SPAN value, const JSON_PATH& path);
+    // Reads `value`, and the bytes that `follows` it, as the first element
+    // of an array of its own, which the parser takes as it would in place;
+    // a scalar could not be a value of a document by itself.
+    JSON_VALUE read(JSON_SPAN value, const JSON_PATH& path, std::string_view follows = {});
 
     JSON_SPLITTER m_splitter;
     simdjson::ondemand::parser m_parser;

@@ -733,9 +733,23 @@ std::optional<JSON_SPAN> JSON_SPLITTER::next_element()
             fail_past();
         }
         // An object's bytes run to the next token, as the parser gives them.
-        JSON_SPAN element = cut(begin, m_buffer[begin] == '{' ? skip_blanks(end) : end);
+        const std::size_t element_end = m_buffer[begin] == '{' ? skip_blanks(end) : end;
+        JSON_SPAN element = cut(begin, element_end);
+        m_follows = std::string_view();
         if (!read_on_after_key(begin, end)) {
             read_on_in_array(end);
+            // What follows, up to the next element's first bracket: a read
+            // that the parser's skip carries past the element's end goes on
+            // there, as it would in place.
+            std::size_t follows_end = m_array_end;
+            if (m_element_at) {
+                follows_end = std::min(*m_element_at, m_size);
+                if (follows_end < m_size &&
+                    (m_buffer[follows_end] == '{' || m_buffer[follows_end] == '[')) {
+                    ++follows_end;
+                }
+            }
+            m_follows = std::string_view(m_buffer.get() + element_end, follows_end - element_end);
         }
         return element;
     } catch (const FAULT&) {

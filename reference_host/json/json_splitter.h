@@ -64,6 +64,11 @@ public:
     // last, or none after its last one.
     std::optional<JSON_SPAN> next_element();
 
+    // The bytes that follow the element given out last, up to and with the
+    // next element's opening bracket, or the array's closing one; valid
+    // until the next call.
+    std::string_view follows() const noexcept { return m_follows; }
+
     // The value given out last is read, not passed over: a text that
     // breaks off right after it fails there.
     void value_read() noexcept { m_broken_at = m_colon_after; }
@@ -195,6 +200,7 @@ private:
     // fails once that value is read.
     std::optional<std::size_t> m_colon_after;
     std::optional<std::size_t> m_broken_at;
+    std::string_view m_follows;
 };
 
 } // namespace pe_kv_host
