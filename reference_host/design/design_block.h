@@ -21,7 +21,7 @@ struct DESIGN_BLOCK
 
     const std::string& instance_path(const DESIGN_ELEMENT& element) const
     {
-        const std::optional<std::string>& own = element.extras().m_instance_path;
+        const std::optional<std::string>& own = element.rare_fields().m_instance_path;
         return own ? *own : m_instance;
     }
     std::size_t element_count() const noexcept { return 1 + m_sub_blocks.size(); }

@@ -2,7 +2,7 @@
 
 namespace pe_kv_host {
 
-DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::extras()
+DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::rare_fields()
 {
     if (!m_rare_fields) {
         m_rare_fields = std::make_unique<RARE_FIELDS>();
@@ -10,7 +10,7 @@ DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::extras()
     return *m_rare_fields;
 }
 
-const DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::extras() const
+const DESIGN_ELEMENT::RARE_FIELDS& DESIGN_ELEMENT::rare_fields() const
 {
     static const RARE_FIELDS NONE;
     return m_rare_fields ? *m_rare_fields : NONE;
@@ -24,7 +24,7 @@ const DESIGN_BASE_VEXO& DESIGN_ELEMENT::base_vexo() const
 
 std::vector<std::int32_t> DESIGN_ELEMENT::port_names() const
 {
-    if (const std::optional<std::vector<std::int32_t>>& given = extras().m_port_names) {
+    if (const std::optional<std::vector<std::int32_t>>& given = rare_fields().m_port_names) {
         return *given;
     }
     std::vector<std::int32_t> names;

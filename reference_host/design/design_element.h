@@ -63,9 +63,9 @@ struct DESIGN_ELEMENT
     std::unique_ptr<RARE_FIELDS> m_rare_fields;
 
     // The rare fields, made when first asked for.
-    RARE_FIELDS& extras();
+    RARE_FIELDS& rare_fields();
     // The rare fields, or none at all.
-    const RARE_FIELDS& extras() const;
+    const RARE_FIELDS& rare_fields() const;
     const DESIGN_BASE_VEXO& base_vexo() const;
     // The kind of the node that the port attribute map hangs below.
     std::int32_t port_attr_map_kind() const noexcept

@@ -153,7 +153,7 @@ const ELEMENT_FIELD FIELDS[] = {
      [](JSON_VALUE value, DESIGN_ELEMENT& element) { element.m_kind = value.int32(); }},
     {"instance_path", TOP_LEVEL | SUB_BLOCK,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         element.extras().m_instance_path = std::string(value.string());
+         element.rare_fields().m_instance_path = std::string(value.string());
      }},
     {"used", ANYWHERE,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) { element.m_used = value.boolean(); },
@@ -184,7 +184,7 @@ const ELEMENT_FIELD FIELDS[] = {
      &share<&DESIGN_ELEMENT::m_supplies>},
     {"port_names", TOP_LEVEL | SUB_BLOCK,
      [](JSON_VALUE value, DESIGN_ELEMENT& element) {
-         element.extras().m_port_names = exact_list<std::int32_t>([&](auto& names) {
+         element.rare_fields().m_port_names = exact_list<std::int32_t>([&](auto& names) {
              value.elements("an array of port kinds",
                             [&](JSON_VALUE name) { names.push_back(name.int32()); });
          });
@@ -310,7 +310,7 @@ bool took_from_defaults(const DESIGN_ELEMENT& element, std::string_view name) no
 
 void read_attributes(JSON_VALUE value, DESIGN_ELEMENT& element)
 {
-    element.extras().m_attributes =
+    element.rare_fields().m_attributes =
         exact_list<std::pair<std::string, std::string>>([&](auto& attributes) {
             value.name_map("an object of attribute values by attribute name",
                            [&](std::string_view name, JSON_VALUE attribute) {
@@ -321,7 +321,7 @@ void read_attributes(JSON_VALUE value, DESIGN_ELEMENT& element)
 
 void read_kind_attributes(JSON_VALUE value, DESIGN_ELEMENT& element)
 {
-    element.extras().m_kind_attributes =
+    element.rare_fields().m_kind_attributes =
         exact_list<std::pair<std::int32_t, std::string>>([&](auto& attributes) {
             value.kind_map("an object of attribute values by attribute kind",
                            [&](std::int32_t kind, JSON_VALUE attribute) {

@@ -53,10 +53,10 @@ void ELEMENT_DRIVER::annotate_toggle_rate(ELEMENT_CLASS element_class, PE& eleme
 void ELEMENT_DRIVER::set_up(const DESIGN_ELEMENT& design, PE& element)
 {
     element.set_used(design.m_used);
-    for (const auto& [name, value] : design.extras().m_attributes) {
+    for (const auto& [name, value] : design.rare_fields().m_attributes) {
         element.set_attribute_value(name, value);
     }
-    for (const auto& [attribute_kind, value] : design.extras().m_kind_attributes) {
+    for (const auto& [attribute_kind, value] : design.rare_fields().m_kind_attributes) {
         element.set_attribute_value(kind(attribute_kind), value);
     }
     // The host's shared text is made from a copy: its type takes no text

@@ -93,7 +93,7 @@ std::shared_ptr<const std::string> frequency_text(const PE& object, const DESIGN
                                                   PARENT_TEXTS& parent_texts)
 {
     const PE_BASE* const parent = object.get_parent();
-    const auto& own = element.extras().m_kind_attributes;
+    const auto& own = element.rare_fields().m_kind_attributes;
     if (parent == nullptr || std::any_of(own.begin(), own.end(), [attribute](const auto& entry) {
             return entry.first == attribute;
         })) {
@@ -473,7 +473,7 @@ ELEMENT_RECORD FLOW_RUN::STATE::record_kept(const DESIGN_BLOCK& block,
     record.m_kind = element.m_kind;
     record.m_top_level_kind = block.m_top_level.m_kind;
     record.m_used = element.m_used;
-    if (const std::optional<std::string>& own = element.extras().m_instance_path) {
+    if (const std::optional<std::string>& own = element.rare_fields().m_instance_path) {
         record.m_instance_path = std::make_unique<std::string>(*own);
     }
     record.m_status = state.m_status;

@@ -57,9 +57,9 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     EXPECT_EQ(block.m_class, ELEMENT_CLASS::VOSKA3);
     const DESIGN_ELEMENT& top = block.m_top_level;
     EXPECT_EQ(top.m_kind, 8292);
-    EXPECT_EQ(top.extras().m_attributes.size(), 2U);
-    ASSERT_EQ(top.extras().m_kind_attributes.size(), 2U);
-    EXPECT_EQ(top.extras().m_kind_attributes[1], std::make_pair(-7, std::string("x")));
+    EXPECT_EQ(top.rare_fields().m_attributes.size(), 2U);
+    ASSERT_EQ(top.rare_fields().m_kind_attributes.size(), 2U);
+    EXPECT_EQ(top.rare_fields().m_kind_attributes[1], std::make_pair(-7, std::string("x")));
     // The element's own map replaces the default's whole, in its own order.
     ASSERT_EQ(top.m_power.size(), 2U);
     EXPECT_EQ(top.m_power[0], std::make_pair(3036, 1.5));
@@ -78,7 +78,8 @@ TEST(DesignLoader, DefaultsFillWhatAnElementLeavesOutAndNothingElse)
     EXPECT_EQ(channel.m_power, (std::vector<std::pair<std::int32_t, double>>{{3030, 0.5}}));
     ASSERT_TRUE(channel.m_global_heat_source);
     EXPECT_EQ(*channel.m_global_heat_source, "BANK");
-    EXPECT_TRUE(channel.extras().m_attributes.empty()) << "block attributes stay on the top level";
+    EXPECT_TRUE(channel.rare_fields().m_attributes.empty())
+        << "block attributes stay on the top level";
     ASSERT_TRUE(channel.m_port_attr_map);
     EXPECT_EQ(channel.m_port_attr_map->m_kind, std::nullopt);
     EXPECT_EQ(channel.port_attr_map_kind(), 8332) << "the map hangs under the own kind";
@@ -355,7 +356,7 @@ TEST(DesignLoader, FindsADuplicateKeyInALargeMap)
     }
     EXPECT_EQ(parse(one_block("\"kind_attributes\": {" + attributes + "\"5000\": \"v\"}"))
                   .m_blocks.at(0)
-                  .m_top_level.extras()
+                  .m_top_level.rare_fields()
                   .m_kind_attributes.size(),
               5001U);
     try {
