@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reference_host/flow/block_result.h"
 #include "reference_host/report/chunk_text.h"
@@ -30,6 +31,21 @@ public:
     // that is not listed.
     std::optional<CHUNK_TEXT::SHOWS> listing(const BLOCK_RESULT& block,
                                              const ELEMENT_RECORD& element) const;
+    // Writes each listed element of `blocks`, in their order, as a piece of
+    // `text` of its own: `write(output, block, element)` writes its text.
+    template <typename WRITE>
+    void write_listed(const std::vector<const BLOCK_RESULT*>& blocks, CHUNK_TEXT& text,
+                      const WRITE& write) const
+    {
+        for (const BLOCK_RESULT* block : blocks) {
+            for (const ELEMENT_RECORD& element : block->m_elements) {
+                if (const std::optional<CHUNK_TEXT::SHOWS> shows = listing(*block, element)) {
+                    write(text.output(), *block, element);
+                    text.end_piece(*shows, element.m_id);
+                }
+            }
+        }
+    }
     // Whether the reader asked for an element of `block` at `path`.
     bool asked(const std::string& block, const std::string& path) const;
 

@@ -176,15 +176,12 @@ HTML_REPORT::HTML_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
 void HTML_REPORT::write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
     KIND_TEXTS texts;
-    for (const BLOCK_RESULT* block : blocks) {
-        for (const ELEMENT_RECORD& element : block->m_elements) {
-            if (const std::optional<CHUNK_TEXT::SHOWS> shows = m_choice.listing(*block, element)) {
-                write_row(text.output(), row_of(*block, element), element.m_internal_error.get(),
-                          m_numbers, texts);
-                text.end_piece(*shows, element.m_id);
-            }
-        }
-    }
+    m_choice.write_listed(
+        blocks, text,
+        [&](REPORT_OUTPUT& output, const BLOCK_RESULT& block, const ELEMENT_RECORD& element) {
+            write_row(output, row_of(block, element), element.m_internal_error.get(), m_numbers,
+                      texts);
+        });
 }
 
 void HTML_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)

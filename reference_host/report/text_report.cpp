@@ -72,14 +72,11 @@ TEXT_REPORT::TEXT_REPORT(REPORT_OUTPUT& output, const REPORT_OPTIONS& options,
 void TEXT_REPORT::write_blocks(const BLOCK_LIST& blocks, CHUNK_TEXT& text) const
 {
     KIND_TEXTS texts;
-    for (const BLOCK_RESULT* block : blocks) {
-        for (const ELEMENT_RECORD& element : block->m_elements) {
-            if (const std::optional<CHUNK_TEXT::SHOWS> shows = m_choice.listing(*block, element)) {
-                write_element_detail(text.output(), *block, element, texts, m_numbers);
-                text.end_piece(*shows, element.m_id);
-            }
-        }
-    }
+    m_choice.write_listed(
+        blocks, text,
+        [&](REPORT_OUTPUT& output, const BLOCK_RESULT& block, const ELEMENT_RECORD& element) {
+            write_element_detail(output, block, element, texts, m_numbers);
+        });
 }
 
 void TEXT_REPORT::finish(const REPORT_MODEL& model, REPORT_BODY& body)
