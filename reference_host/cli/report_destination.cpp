@@ -1,5 +1,6 @@
 #include "reference_host/cli/report_destination.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -21,11 +22,11 @@ namespace {
                             "cannot write " + name);
 }
 
-// Whether a report to `target` would be written into `file`, however either
-// is named (a link, a hard link, the standard streams).
-bool reaches(const OUTPUT_TARGET& target, const struct stat& file)
+// Whether a report to `target` would be written into one of `files`,
+// however either is named (a link, a hard link, the standard streams).
+bool reaches(const OUTPUT_TARGET& target, const std::vector<struct stat>& files)
 {
-    if (target.m_kind == OUTPUT_TARGET::KIND::NEW_FILE) {
+    if (target.m_kind == OUTPUT_TARGET::KIND::NEW_FILE || files.empty()) {
         return false;
     }
     struct stat reached = target.m_status;
@@ -33,7 +34,9 @@ bool reaches(const OUTPUT_TARGET& target, const struct stat& file)
         fstat(STDOUT_FILENO, &reached) != 0) {
         return false;
     }
-    return reached.st_dev == file.st_dev && reached.st_ino == file.st_ino;
+    return std::any_of(files.begin(), files.end(), [&](const struct stat& file) {
+        return reached.st_dev == file.st_dev && reached.st_ino == file.st_ino;
+    });
 }
 
 // Whether `status` is that of the null device, which discards whatever it
@@ -51,10 +54,8 @@ REPORT_DESTINATION::REPORT_DESTINATION(const std::optional<std::string>& output,
     : m_name(output && *output != "-" ? *output : "the standard output")
 {
     const OUTPUT_TARGET target = find_output_target(output.value_or("-"));
-    for (const struct stat& input : inputs) {
-        if (reaches(target, input)) {
-            throw REACHES_INPUT(m_name + " is a file that the run reads");
-        }
+    if (reaches(target, inputs)) {
+        throw REACHES_INPUT(m_name + " is a file that the run reads");
     }
     using KIND = OUTPUT_TARGET::KIND;
     switch (target.m_kind) {
